@@ -1,0 +1,41 @@
+#include "feed/rssitem.h"
+
+#include "html/htmlparser.h"
+
+std::unique_ptr<THTMLParser> ItemHtmlParser;
+
+std::string ReduceHtml(const std::string& raw)
+{
+    // The previous instance goes first, then a fresh one takes its place and stays
+    // alive until the next reduction.
+    ItemHtmlParser.reset();
+    ItemHtmlParser = std::make_unique<THTMLParser>();
+    THTMLParser& parser = *ItemHtmlParser;
+    parser.Clear();
+    parser.Exec(raw);
+    parser.Finish();
+
+    // The last text run wins; tags in between and after it do not matter.
+    const THTMLText* last = nullptr;
+    for (const auto& node : parser.Nodes) {
+        if (const auto* text = dynamic_cast<const THTMLText*>(node.get()))
+            last = text;
+    }
+    return last ? last->Line : std::string();
+}
+
+TMyRSSitem::TMyRSSitem(const std::string& rawTitle, const std::string& rawDescription)
+{
+    SetTitle(rawTitle);
+    SetDescription(rawDescription);
+}
+
+void TMyRSSitem::SetTitle(const std::string& raw)
+{
+    Title = ReduceHtml(raw);
+}
+
+void TMyRSSitem::SetDescription(const std::string& raw)
+{
+    Description = ReduceHtml(raw);
+}

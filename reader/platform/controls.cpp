@@ -1,0 +1,265 @@
+#include "platform/controls.h"
+
+#include <QAbstractItemDelegate>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace platform {
+
+QColor ToQColor(TColor color)
+{
+    return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// ---------------------------------------------------------------------------------
+TImage::TImage(QWidget* parent) : QLabel(parent)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+void TImage::AssignPicture(const QImage& picture)
+{
+    picture_ = picture.copy();
+    setPixmap(QPixmap::fromImage(picture_));
+}
+
+void TImage::SetStretch(bool stretch)
+{
+    setScaledContents(stretch);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        emit MouseDown();
+    }
+    event->accept();
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        const bool wasPressed = pressed_;
+        pressed_ = false;
+        emit MouseUp();
+        if (wasPressed && rect().contains(event->position().toPoint()))
+            emit Click();
+    }
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------------
+TCanvas::TCanvas(QPainter& painter) : painter_(painter), font_(painter.font()) {}
+
+void TCanvas::SetBrushColor(TColor color)
+{
+    brush_ = ToQColor(color);
+    brushClear_ = false;
+}
+
+void TCanvas::SetBrushColor(const QColor& color)
+{
+    brush_ = color;
+    brushClear_ = false;
+}
+
+void TCanvas::SetFontHeight(int height)
+{
+    font_.setPixelSize(height < 0 ? -height : (height > 0 ? height : 12));
+}
+
+void TCanvas::SetFontName(const QString& name)
+{
+    font_.setFamily(name);
+}
+
+void TCanvas::SetFontColor(TColor color)
+{
+    fontColor_ = ToQColor(color);
+}
+
+void TCanvas::SetFontBold(bool bold)
+{
+    font_.setBold(bold);
+}
+
+void TCanvas::FillRect(const QRect& rect)
+{
+    painter_.fillRect(rect, brush_);
+}
+
+void TCanvas::Draw(int x, int y, const QImage& picture)
+{
+    painter_.drawImage(QPoint(x, y), picture);
+}
+
+// ---------------------------------------------------------------------------------
+class OwnerDrawDelegate : public QAbstractItemDelegate {
+public:
+    explicit OwnerDrawDelegate(TListBox* list) : QAbstractItemDelegate(list), list_(list) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (!list_->draw_)
+            return;
+        painter->save();
+        TCanvas canvas(*painter);
+        canvas.SetFontColor(0);
+        unsigned state = 0;
+        if (option.state & QStyle::State_Selected)
+            state |= ODS_SELECTED;
+        if ((option.state & QStyle::State_HasFocus) && list_->hasFocus())
+            state |= ODS_FOCUS;
+        // The list prepares the brush for the row: highlight when selected, else window.
+        canvas.SetBrushColor((state & ODS_SELECTED) ? list_->palette().color(QPalette::Highlight)
+                                                    : list_->palette().color(QPalette::Base));
+        list_->draw_(canvas, index.row(), option.rect, state);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        int height = 0;
+        if (list_->measure_)
+            list_->measure_(index.row(), height);
+        if (height <= 0)
+            height = list_->fontMetrics().height();
+        return QSize(list_->viewport()->width(), height);
+    }
+
+private:
+    TListBox* list_;
+};
+
+TListBox::TListBox(QWidget* parent) : QListWidget(parent)
+{
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setUniformItemSizes(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setItemDelegate(new OwnerDrawDelegate(this));
+}
+
+void TListBox::SetOnMeasureItem(MeasureHandler handler)
+{
+    measure_ = std::move(handler);
+    doItemsLayout();
+}
+
+void TListBox::SetOnDrawItem(DrawHandler handler)
+{
+    draw_ = std::move(handler);
+    viewport()->update();
+}
+
+std::string TListBox::ItemText(int index) const
+{
+    const QListWidgetItem* entry = item(index);
+    return entry ? entry->text().toStdString() : std::string();
+}
+
+void TListBox::SetItems(const std::vector<std::string>& items)
+{
+    clear();
+    for (const std::string& text : items)
+        addItem(QString::fromStdString(text));
+}
+
+void TListBox::AddItem(const std::string& text)
+{
+    addItem(QString::fromStdString(text));
+}
+
+void TListBox::ClearItems()
+{
+    clear();
+}
+
+int TListBox::ItemIndex() const
+{
+    const QListWidgetItem* entry = currentItem();
+    return entry && entry->isSelected() ? row(entry) : -1;
+}
+
+void TListBox::SetItemIndex(int index)
+{
+    const QSignalBlocker blocker(this);
+    if (index >= 0 && index < count()) {
+        setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    } else {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+    viewport()->update();
+}
+
+int TListBox::RowHeight() const
+{
+    int height = 0;
+    if (measure_)
+        measure_(0, height);
+    return height;
+}
+
+void TListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton)
+        return;
+    const QListWidgetItem* entry = itemAt(event->position().toPoint());
+    if (entry && entry == currentItem() && entry->isSelected())
+        emit Click();
+}
+
+void TListBox::keyPressEvent(QKeyEvent* event)
+{
+    const int before = ItemIndex();
+    QListWidget::keyPressEvent(event);
+    const int after = ItemIndex();
+    if (after >= 0 && after != before)
+        emit Click();
+}
+
+// ---------------------------------------------------------------------------------
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+
+std::string TMemo::Text() const
+{
+    QString text = toPlainText();
+    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return text.toStdString();
+}
+
+void TMemo::SetText(const std::string& text)
+{
+    QString value = QString::fromStdString(text);
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    setPlainText(value);
+}
+
+int TMemo::SelStart() const
+{
+    return textCursor().position();
+}
+
+void TMemo::SetSelStart(int position)
+{
+    QTextCursor cursor = textCursor();
+    const int last = document()->characterCount() - 1;
+    cursor.setPosition(std::clamp(position, 0, std::max(0, last)));
+    setTextCursor(cursor);
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
+    ensureCursorVisible();
+}
+
+void TMemo::LineScroll(int lines)
+{
+    QScrollBar* bar = verticalScrollBar();
+    bar->setValue(bar->value() + lines);
+}
+
+} // namespace platform

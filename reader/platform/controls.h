@@ -1,0 +1,139 @@
+#pragma once
+// The class library's controls as the forms use them: picture buttons, owner-drawn
+// list boxes with their canvas, and text boxes whose text has CR LF line ends.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QPainter;
+
+namespace platform {
+
+// A colour number as the class library stores it: blue in the high byte, red in the low.
+using TColor = unsigned;
+QColor ToQColor(TColor color);
+
+// Draw-state flags of an owner-drawn row.
+inline constexpr unsigned ODS_SELECTED = 0x0001;
+inline constexpr unsigned ODS_FOCUS = 0x0010;
+
+// A picture control that reports mouse-down, mouse-up and click.
+class TImage : public QLabel {
+    Q_OBJECT
+public:
+    explicit TImage(QWidget* parent = nullptr);
+
+    // Copies the bitmap into the control's picture (the control keeps its own copy).
+    void AssignPicture(const QImage& picture);
+    QImage Picture() const { return picture_; }
+    void SetStretch(bool stretch);
+
+signals:
+    void MouseDown();
+    void MouseUp();
+    void Click();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QImage picture_;
+    bool pressed_ = false;
+};
+
+// The canvas of an owner-drawn row: brush, font and the fills and pictures drawn on it.
+class TCanvas {
+public:
+    explicit TCanvas(QPainter& painter);
+
+    void SetBrushColor(TColor color);
+    void SetBrushColor(const QColor& color);
+    QColor BrushColor() const { return brush_; }
+    void SetBrushClear(bool clear) { brushClear_ = clear; }
+    bool BrushClear() const { return brushClear_; }
+
+    void SetFontHeight(int height); // negative: character height in pixels
+    void SetFontName(const QString& name);
+    void SetFontColor(TColor color);
+    void SetFontBold(bool bold);
+    const QFont& Font() const { return font_; }
+    QColor FontColor() const { return fontColor_; }
+
+    // Fills from (left, top) up to, not including, (right, bottom).
+    void FillRect(const QRect& rect);
+    void Draw(int x, int y, const QImage& picture);
+
+    QPainter& Painter() { return painter_; }
+
+private:
+    QPainter& painter_;
+    QColor brush_ = Qt::white;
+    bool brushClear_ = false;
+    QFont font_;
+    QColor fontColor_ = Qt::black;
+};
+
+// A list box with owner-drawn rows of one height. The form supplies the row height and
+// draws each row; a click is reported when the user selects an entry (by tapping it,
+// also again, or with the keys).
+class TListBox : public QListWidget {
+    Q_OBJECT
+public:
+    using MeasureHandler = std::function<void(int index, int& height)>;
+    using DrawHandler = std::function<void(TCanvas& canvas, int index, const QRect& rect, unsigned state)>;
+
+    explicit TListBox(QWidget* parent = nullptr);
+
+    void SetOnMeasureItem(MeasureHandler handler);
+    void SetOnDrawItem(DrawHandler handler);
+
+    // Entries as UTF-8 texts.
+    int Count() const { return count(); }
+    std::string ItemText(int index) const;
+    void SetItems(const std::vector<std::string>& items);
+    void AddItem(const std::string& text);
+    void ClearItems();
+
+    // The selected entry, -1 for none. Setting it reports no click.
+    int ItemIndex() const;
+    void SetItemIndex(int index);
+
+    int RowHeight() const;
+
+signals:
+    void Click();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    friend class OwnerDrawDelegate;
+    MeasureHandler measure_;
+    DrawHandler draw_;
+};
+
+// A text box whose text is kept with CR LF line ends, as the reader builds it.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* parent = nullptr);
+
+    std::string Text() const;               // UTF-8, CR LF line ends
+    void SetText(const std::string& text);  // UTF-8; CR LF, CR or LF each start a line
+    int SelStart() const;
+    void SetSelStart(int position);         // caret position; the box shows it
+    // Scrolls by whole lines (negative: up); the caret stays.
+    void LineScroll(int lines);
+};
+
+} // namespace platform

@@ -1,0 +1,164 @@
+#include "settings/paths.h"
+
+#include "platform/codepage.h"
+#include "platform/errors.h"
+#include "platform/locale.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::optional<std::string>& ProgramDirectoryStore()
+{
+    static std::optional<std::string> directory;
+    return directory;
+}
+
+std::string WithTrailingSeparator(std::string directory)
+{
+    if (directory.empty() || directory.back() != '/') {
+        directory += '/';
+    }
+    return directory;
+}
+
+// The folder of /proc/self/exe; the current folder when the link cannot be read.
+std::string ExecutableDirectory()
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink("/proc/self/exe", target.data(), target.size());
+        if (length < 0) {
+            return "./";
+        }
+        if (static_cast<std::size_t>(length) < target.size()) {
+            target.resize(static_cast<std::size_t>(length));
+            break;
+        }
+        target.resize(target.size() * 2);
+    }
+    const std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos) {
+        return "./";
+    }
+    return target.substr(0, slash + 1);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd)
+        : fd_(fd)
+    {
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor()
+    {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+} // namespace
+
+const std::string& ProgramDirectory()
+{
+    auto& directory = ProgramDirectoryStore();
+    if (!directory) {
+        directory = ExecutableDirectory();
+    }
+    return *directory;
+}
+
+void SetProgramDirectory(std::string directory)
+{
+    ProgramDirectoryStore() = WithTrailingSeparator(std::move(directory));
+}
+
+std::string SettingsFilePath()
+{
+    return ProgramDirectory() + "Quorva.ini";
+}
+
+std::string OfflineStoreFolder()
+{
+    return ProgramDirectory() + "oldRSS";
+}
+
+std::string TransferFilePath()
+{
+    return ProgramDirectory() + "tmpinfile";
+}
+
+std::string EnsureTrailingSlash(const std::string& text)
+{
+    if (!text.empty() && text.back() == '/') {
+        return text;
+    }
+    return text + "/";
+}
+
+std::string SafeFeedFileName(const std::string& name)
+{
+    std::string safe = name;
+    for (char& c : safe) {
+        if (static_cast<unsigned char>(c) < 32 || std::strchr("\\/:*?\"<>|", c) != nullptr) {
+            c = '_';
+        }
+    }
+    return safe;
+}
+
+std::string OfflineCopyPath(const std::string& name)
+{
+    return platform::AnsiPath(ProgramDirectory() + "oldRSS/" + SafeFeedFileName(name) + ".xml");
+}
+
+std::string FileDateString(const std::string& path)
+{
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.get() < 0) {
+        const int error = errno;
+        throw platform::EConvertError("Cannot read the date of \"" + path + "\": " + std::strerror(error));
+    }
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0) {
+        const int error = errno;
+        throw platform::EConvertError("Cannot read the date of \"" + path + "\": " + std::strerror(error));
+    }
+    const std::time_t written = status.st_mtim.tv_sec;
+    std::tm local {};
+    if (::localtime_r(&written, &local) == nullptr) {
+        throw platform::EConvertError("Cannot read the date of \"" + path + "\": the time is out of range");
+    }
+    // File dates keep seconds only to the even second below.
+    local.tm_sec -= local.tm_sec % 2;
+    return platform::DateTimeToStr(local);
+}
+
+int ComputeWorkAreaHeight(int top, int bottom, int border, int menu)
+{
+    return (bottom - top) - 2 * border - menu;
+}
+
+int ComputeWorkAreaWidth(int left, int right, int border)
+{
+    return (right - left) - 2 * border;
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat status { };
+    return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}

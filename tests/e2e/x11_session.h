@@ -1,0 +1,76 @@
+#pragma once
+// What the end-to-end tests need around the real program: a virtual X display, a copy
+// of the program in a folder of its own, its process, and a look at its windows.
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+
+// The display of the tests: $QUORVA_E2E_DISPLAY when set, else an Xvfb started here
+// (240 x 320) that lives until the test program ends.
+const std::string& TestDisplay();
+
+// A fresh folder holding a copy of the program and its library, removed at the end.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    ProgramFolder(const ProgramFolder&) = delete;
+    ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    std::filesystem::path Program() const { return path_ / "Quorva"; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// One run of the program on the test display.
+class ProgramProcess {
+public:
+    explicit ProgramProcess(const std::filesystem::path& program);
+    ~ProgramProcess(); // ends the process if it still runs
+    ProgramProcess(const ProgramProcess&) = delete;
+    ProgramProcess& operator=(const ProgramProcess&) = delete;
+
+    // The exit code once the process has ended within the limit; nullopt otherwise.
+    std::optional<int> WaitExit(std::chrono::milliseconds limit);
+
+private:
+    int pid_ = -1;
+    bool reaped_ = false;
+};
+
+// X11 types, without the X headers and their macros.
+struct _XDisplay;
+using XWindow = unsigned long;
+
+// A connection to the test display.
+class DisplayConnection {
+public:
+    DisplayConnection();
+    ~DisplayConnection();
+    DisplayConnection(const DisplayConnection&) = delete;
+    DisplayConnection& operator=(const DisplayConnection&) = delete;
+
+    _XDisplay* Get() const { return display_; }
+
+    // A top-level window with exactly this title (0 when none), waiting up to limit for
+    // it to exist and be viewable.
+    XWindow WaitForWindow(const std::string& title, std::chrono::milliseconds limit);
+    bool Viewable(XWindow window);
+    // The viewable child of the root window that is highest in the stacking order.
+    XWindow TopmostViewable();
+    XWindow FocusWindow();
+    // A plain window of our own, mapped on top of the others and focused.
+    XWindow CoverScreen();
+    void Unmap(XWindow window);
+    void Destroy(XWindow window);
+    // Asks the window to close, as a window manager's close button does.
+    void RequestClose(XWindow window);
+
+private:
+    _XDisplay* display_ = nullptr;
+};

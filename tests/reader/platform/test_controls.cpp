@@ -1,0 +1,134 @@
+// The controls as the forms rely on them: text boxes keep CR LF line ends, lists report
+// a click on every tap of an entry and on key moves but not when the program selects,
+// picture buttons report press, release and click.
+
+#include "platform/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+
+namespace {
+
+void Tap(QWidget* widget, QPoint at)
+{
+    const QPointF local(at);
+    const QPointF global(widget->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
+
+TEST(Memo, TextKeepsCrLfLineEnds)
+{
+    struct Case {
+        const char* given;
+        const char* read;
+    };
+    for (const Case& c : {Case{"a\r\nb\r\n", "a\r\nb\r\n"}, Case{"a\nb", "a\r\nb"}, Case{"a\rb", "a\r\nb"},
+                          Case{"", ""}, Case{"\xC3\xA8 gi\xC3\xA0", "\xC3\xA8 gi\xC3\xA0"}}) {
+        platform::TMemo memo;
+        memo.SetText(c.given);
+        EXPECT_EQ(memo.Text(), c.read) << c.given;
+    }
+}
+
+TEST(Memo, LineScrollMovesByLinesAndStopsAtTheEnds)
+{
+    platform::TMemo memo;
+    memo.resize(200, 100);
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += "line " + std::to_string(i) + "\r\n";
+    memo.SetText(text);
+    memo.show();
+    memo.SetSelStart(1);
+    QScrollBar* bar = memo.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 4);
+    EXPECT_EQ(bar->value(), 0);
+    memo.LineScroll(-2);
+    EXPECT_EQ(bar->value(), 0);
+    memo.LineScroll(2);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(memo.SelStart(), 1);
+    memo.LineScroll(1000);
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+class ListBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        list_.resize(200, 130);
+        list_.SetOnMeasureItem([](int, int& height) { height = 40; });
+        list_.SetItems({"one", "two", "three"});
+        QObject::connect(&list_, &platform::TListBox::Click, [this] { clicks_.push_back(list_.ItemIndex()); });
+        list_.show();
+    }
+    platform::TListBox list_;
+    std::vector<int> clicks_;
+};
+
+TEST_F(ListBoxTest, EveryTapOnAnEntryIsAClickAlsoOnTheSelectedOne)
+{
+    EXPECT_EQ(list_.RowHeight(), 40);
+    EXPECT_EQ(list_.visualItemRect(list_.item(1)).height(), 40);
+    Tap(list_.viewport(), list_.visualItemRect(list_.item(1)).center());
+    Tap(list_.viewport(), list_.visualItemRect(list_.item(1)).center());
+    Tap(list_.viewport(), list_.visualItemRect(list_.item(0)).center());
+    EXPECT_EQ(clicks_, (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(ListBoxTest, SelectingFromTheProgramIsNoClickAndAnEmptyListSelectsNothing)
+{
+    list_.SetItemIndex(2);
+    EXPECT_EQ(list_.ItemIndex(), 2);
+    list_.SetItemIndex(-1);
+    EXPECT_EQ(list_.ItemIndex(), -1);
+    EXPECT_TRUE(clicks_.empty());
+
+    list_.ClearItems();
+    list_.SetItemIndex(0);
+    EXPECT_EQ(list_.ItemIndex(), -1);
+}
+
+TEST_F(ListBoxTest, MovingWithTheKeysIsAClick)
+{
+    list_.setFocus();
+    list_.SetItemIndex(0);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&list_, &down);
+    EXPECT_EQ(clicks_, (std::vector<int>{1}));
+}
+
+TEST(Image, PressReleaseAndClickInsideOnly)
+{
+    platform::TImage image;
+    image.resize(58, 58);
+    std::vector<std::string> events;
+    QObject::connect(&image, &platform::TImage::MouseDown, [&] { events.push_back("down"); });
+    QObject::connect(&image, &platform::TImage::MouseUp, [&] { events.push_back("up"); });
+    QObject::connect(&image, &platform::TImage::Click, [&] { events.push_back("click"); });
+    Tap(&image, QPoint(10, 10));
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up", "click"}));
+
+    events.clear();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&image, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(100, 100), QPointF(100, 100), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&image, &release);
+    EXPECT_EQ(events, (std::vector<std::string>{"down", "up"}));
+
+    QImage picture(57, 57, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    image.AssignPicture(picture);
+    picture.fill(Qt::blue);
+    EXPECT_EQ(image.Picture().pixelColor(0, 0), QColor(Qt::red)) << "the control keeps its own copy";
+}
+
+} // namespace

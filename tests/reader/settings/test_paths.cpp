@@ -1,0 +1,172 @@
+#include "platform/errors.h"
+#include "settings/paths.h"
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class TempDir {
+public:
+    TempDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "quorva-paths-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp failed");
+        }
+        path_ = pattern;
+    }
+    ~TempDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+// Kept first: it needs the program directory before any test points it elsewhere.
+TEST(ProgramPaths, DefaultIsFolderOfTheRunningProgram)
+{
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    EXPECT_EQ(ProgramDirectory(), exe.parent_path().string() + "/");
+}
+
+TEST(ProgramPaths, FilesBesideTheProgram)
+{
+    SetProgramDirectory("/opt/quorva");
+    EXPECT_EQ(ProgramDirectory(), "/opt/quorva/");
+    SetProgramDirectory("/opt/quorva/");
+    EXPECT_EQ(ProgramDirectory(), "/opt/quorva/");
+    EXPECT_EQ(SettingsFilePath(), "/opt/quorva/Quorva.ini");
+    EXPECT_EQ(OfflineStoreFolder(), "/opt/quorva/oldRSS");
+    EXPECT_EQ(TransferFilePath(), "/opt/quorva/tmpinfile");
+}
+
+TEST(ProgramPaths, EnsureTrailingSlash)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "", "/" },
+        { "http://host/quorva/", "http://host/quorva/" },
+        { "http://host/quorva", "http://host/quorva/" },
+        { "http://host\\", "http://host\\/" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(EnsureTrailingSlash(c.text), c.expected) << c.text;
+    }
+}
+
+TEST(ProgramPaths, SafeFeedFileName)
+{
+    const struct {
+        std::string name;
+        std::string expected;
+    } cases[] = {
+        { "News/Tech: Daily", "News_Tech_ Daily" },
+        { "\\/:*?\"<>|", "_________" },
+        { std::string("a\x01\t\x1f") + '\0' + "b", "a____b" },
+        { "Plain name. (v2) & more", "Plain name. (v2) & more" },
+        { "Caff\xc3\xa8 \xe6\x97\xa5", "Caff\xc3\xa8 \xe6\x97\xa5" }, // UTF-8 bytes are kept
+        { "..", ".." },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SafeFeedFileName(c.name), c.expected) << c.name;
+    }
+}
+
+TEST(ProgramPaths, OfflineCopyPath)
+{
+    SetProgramDirectory("/opt/quorva");
+    const struct {
+        const char* name;
+        const char* expected;
+    } cases[] = {
+        { "Il Post", "/opt/quorva/oldRSS/Il Post.xml" }, { "a/b:c", "/opt/quorva/oldRSS/a_b_c.xml" },
+        { "..", "/opt/quorva/oldRSS/...xml" },
+        { "Caff\xc3\xa8", "/opt/quorva/oldRSS/Caff\xc3\xa8.xml" }, // in the ANSI code page
+        { "\xce\xa9mega", "/opt/quorva/oldRSS/?mega.xml" }, // not in it
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(OfflineCopyPath(c.name), c.expected) << c.name;
+        EXPECT_EQ(OfflineCopyPath(c.name), OfflineCopyPath(c.name));
+    }
+}
+
+TEST(ProgramPaths, WorkArea)
+{
+    EXPECT_EQ(ComputeWorkAreaHeight(0, 294, 1, 26), 266);
+    EXPECT_EQ(ComputeWorkAreaWidth(0, 240, 1), 238);
+    // A work area that does not start at the screen's corner.
+    EXPECT_EQ(ComputeWorkAreaHeight(26, 320, 2, 26), 264);
+    EXPECT_EQ(ComputeWorkAreaWidth(10, 250, 2), 236);
+}
+
+TEST(ProgramPaths, FileExists)
+{
+    TempDir dir;
+    const std::string file = dir.File("f");
+    std::ofstream(file) << "x";
+    fs::create_directory(dir.File("d"));
+    EXPECT_TRUE(FileExists(file));
+    EXPECT_FALSE(FileExists(dir.File("d")));
+    EXPECT_FALSE(FileExists(dir.File("missing")));
+}
+
+// File dates under the "C" locale: short date %m/%d/%y, long time %H:%M:%S.
+TEST(FileDate, RoundsToEvenSecondAndOmitsMidnight)
+{
+    ASSERT_NE(std::setlocale(LC_ALL, "C"), nullptr);
+    TempDir dir;
+    const std::string path = dir.File("feed.xml");
+    std::ofstream(path) << "<Quorva/>";
+
+    const struct {
+        int hour, minute, second;
+        const char* expected;
+    } cases[] = {
+        { 9, 41, 37, "03/05/24 09:41:36" }, { 9, 41, 36, "03/05/24 09:41:36" },
+        { 23, 59, 59, "03/05/24 23:59:58" }, { 0, 0, 0, "03/05/24" },
+        { 0, 0, 1, "03/05/24" }, // rounds down to midnight
+    };
+    for (const auto& c : cases) {
+        std::tm local {};
+        local.tm_year = 2024 - 1900;
+        local.tm_mon = 2;
+        local.tm_mday = 5;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        local.tm_isdst = -1;
+        const std::time_t when = std::mktime(&local);
+        const struct timespec times[2] = { { when, 0 }, { when, 0 } };
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        EXPECT_EQ(FileDateString(path), c.expected);
+    }
+}
+
+TEST(FileDate, UnopenableFileRaises)
+{
+    TempDir dir;
+    try {
+        FileDateString(dir.File("missing.xml"));
+        FAIL() << "no failure raised";
+    } catch (const platform::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("missing.xml"), std::string::npos) << e.what();
+    }
+}
+
+} // namespace

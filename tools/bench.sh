@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks; each prints its figures and their ratios.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bash "$top/tools/install-deps.sh"
+bash "$top/tools/build.sh" -DQUORVA_BUILD_BENCH=ON
+build=${QUORVA_BUILD_DIR:-$top/build}
+"$build/bin/bench_html"
+"$build/bin/bench_feed"
