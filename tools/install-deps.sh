@@ -11,7 +11,7 @@ packages=(
   libx11-dev libdbus-1-dev
   libgtest-dev libgmock-dev
   dbus python3 python3-dbusmock
-  xvfb xdotool x11-utils imagemagick
+  xdg-utils xvfb xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation2
 )
 

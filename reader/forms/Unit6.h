@@ -1,5 +1,7 @@
 #pragma once
-// The full-text view: the item's text in a larger box, with scrolling pictures.
+// The full-text view: the item's text in a larger box, shown modally, with pictures that
+// scroll it two lines up or down and one that closes it; it also closes when it loses
+// activation.
 
 #include "platform/form.h"
 #include "ui_Unit6.h"
@@ -9,6 +11,15 @@ class TForm6 : public platform::TForm, public Ui_TForm6 {
 public:
     TForm6();
     ~TForm6() override;
+
+    void FormCreateEvent() override { FormCreate(); }
+
+    // Lays the controls out on the work area.
+    void FormCreate();
+    void FormDeactivate();
+    void Image1Click();
+    void Image2Click();
+    void Image3Click();
 };
 
 extern TForm6* Form6;

@@ -1,6 +1,7 @@
 #include "settings/inifile.h"
 
 #include "platform/errors.h"
+#include "platform/filedescriptor.h"
 #include "platform/locale.h"
 
 #include <algorithm>
@@ -13,32 +14,7 @@
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1)
-        : fd_(fd)
-    {
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes the descriptor and reports the outcome of close itself.
-    int Close()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd);
-    }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 // Removes the temporary file of a write unless the write was committed.
 class TemporaryFile {
