@@ -34,8 +34,8 @@ TForm5::TForm5()
 {
     setupUi(this);
     // System menu and minimise only.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+        | Qt::WindowCloseButtonHint);
     FinishSetup();
     using platform::Bind;
     using platform::TImage;
@@ -85,9 +85,9 @@ void TForm5::titoliDrawItem(platform::TCanvas& canvas, int index, const QRect& r
 
     // The list has prepared the brush: window colour, or highlight for the selected row.
     canvas.FillRect(QRect(l, t, r - l, b - t));
-    canvas.SetBrushColor(platform::TColor{0});
+    canvas.SetBrushColor(platform::TColor { 0 });
     canvas.FillRect(QRect(l, t, r - l, 2));
-    canvas.SetBrushColor(platform::TColor{0xC0C0C0});
+    canvas.SetBrushColor(platform::TColor { 0xC0C0C0 });
     canvas.FillRect(QRect(l, t + 38, r - l, b - (t + 38)));
     if (SingleFeedBitmap)
         canvas.Draw(l + 1, t + 5, *SingleFeedBitmap);

@@ -2,9 +2,10 @@
 // The titles form: the owner-drawn list of the feed's titles, the feed's name and the
 // tapped item's text, with pictures back to the feed choice and to the full-text view.
 
+#include "ui_Unit5.h"
+
 #include "feed/titles.h"
 #include "platform/form.h"
-#include "ui_Unit5.h"
 
 #include <QRect>
 

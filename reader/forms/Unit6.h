@@ -3,8 +3,9 @@
 // scroll it two lines up or down and one that closes it; it also closes when it loses
 // activation.
 
-#include "platform/form.h"
 #include "ui_Unit6.h"
+
+#include "platform/form.h"
 
 class TForm6 : public platform::TForm, public Ui_TForm6 {
     Q_OBJECT

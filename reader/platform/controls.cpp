@@ -31,24 +31,24 @@ void TImage::SetStretch(bool stretch)
     setScaledContents(stretch);
 }
 
+// Press and release are reported for any button; a click is a press and release of the
+// left button inside the control.
 void TImage::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
+    if (event->button() == Qt::LeftButton)
         pressed_ = true;
-        emit MouseDown();
-    }
+    emit MouseDown();
     event->accept();
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton) {
-        const bool wasPressed = pressed_;
+    const bool click = event->button() == Qt::LeftButton && pressed_ && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
         pressed_ = false;
-        emit MouseUp();
-        if (wasPressed && rect().contains(event->position().toPoint()))
-            emit Click();
-    }
+    emit MouseUp();
+    if (click)
+        emit Click();
     event->accept();
 }
 

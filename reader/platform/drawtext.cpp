@@ -40,7 +40,7 @@ Marked StripPrefixes(const QString& text, bool prefixes)
 }
 
 // One laid-out line: a stretch of the marked text, perhaps followed by an ellipsis.
-struct Piece {
+struct Span {
     qsizetype start = 0;
     qsizetype end = 0;
     bool ellipsis = false;
@@ -59,7 +59,9 @@ bool IsBreak(QChar c)
 class Layouter {
 public:
     Layouter(const QString& text, int width, const TextMeasure& measure)
-        : text_(text), width_(width), measure_(measure)
+        : text_(text)
+        , width_(width)
+        , measure_(measure)
     {
     }
 
@@ -81,17 +83,17 @@ public:
 
     // The stretch [start, end) cut so that "..." fits after it; just "..." when not even
     // one character does.
-    Piece CutWithEllipsis(qsizetype start, qsizetype end) const
+    Span CutWithEllipsis(qsizetype start, qsizetype end) const
     {
         for (qsizetype cut = end; cut > start; --cut) {
             if (CanEndAt(cut) && Fits(start, cut, true))
-                return {start, cut, true};
+                return { start, cut, true };
         }
-        return {start, start, true};
+        return { start, start, true };
     }
 
     // Breaks one paragraph [start, end) into lines between words.
-    void Wrap(qsizetype start, qsizetype end, bool wordEllipsis, std::vector<Piece>& pieces) const
+    void Wrap(qsizetype start, qsizetype end, bool wordEllipsis, std::vector<Span>& spans) const
     {
         qsizetype pos = start;
         for (;;) {
@@ -118,14 +120,14 @@ public:
             }
 
             if (anyWord) {
-                pieces.push_back({lineStart, fitEnd, false});
+                spans.push_back({ lineStart, fitEnd, false });
                 pos = fitEnd;
             } else if (overflowEnd < 0) {
                 // Only blanks left on this line.
-                pieces.push_back({lineStart, lineStart, false});
+                spans.push_back({ lineStart, lineStart, false });
                 pos = end;
             } else if (wordEllipsis) {
-                pieces.push_back(CutWithEllipsis(lineStart, overflowEnd));
+                spans.push_back(CutWithEllipsis(lineStart, overflowEnd));
                 pos = overflowEnd;
             } else {
                 // The word does not fit on a line of its own: break it at the character
@@ -139,7 +141,7 @@ public:
                         break;
                     }
                 }
-                pieces.push_back({lineStart, cut, false});
+                spans.push_back({ lineStart, cut, false });
                 pos = cut;
             }
 
@@ -160,7 +162,8 @@ private:
 
 TextMeasure MeasureOf(const QFontMetrics& metrics)
 {
-    return {[metrics](const QString& run) { return metrics.horizontalAdvance(run); }, metrics.lineSpacing()};
+    return { [metrics](const QString& run) { return metrics.horizontalAdvance(run); },
+        metrics.lineSpacing() };
 }
 
 TextLayout LayoutText(const QString& text, int width, int height, const TextMeasure& measure, unsigned format)
@@ -171,10 +174,10 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
     const bool singleLine = (format & DT_SINGLELINE) != 0;
     const bool anyEllipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
 
-    std::vector<Piece> pieces;
+    std::vector<Span> spans;
     if (singleLine) {
         if (!s.isEmpty())
-            pieces.push_back({0, s.size(), false});
+            spans.push_back({ 0, s.size(), false });
     } else {
         qsizetype start = 0;
         while (start < s.size()) {
@@ -182,9 +185,9 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
             while (end < s.size() && !IsBreak(s[end]))
                 ++end;
             if (format & DT_WORDBREAK)
-                layouter.Wrap(start, end, (format & DT_WORD_ELLIPSIS) != 0, pieces);
+                layouter.Wrap(start, end, (format & DT_WORD_ELLIPSIS) != 0, spans);
             else
-                pieces.push_back({start, end, false});
+                spans.push_back({ start, end, false });
             start = end;
             if (start < s.size() && s[start] == QLatin1Char('\r'))
                 ++start;
@@ -194,9 +197,9 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
     }
 
     if (anyEllipsis) {
-        for (Piece& piece : pieces) {
-            if (!piece.ellipsis && !layouter.Fits(piece.start, piece.end))
-                piece = layouter.CutWithEllipsis(piece.start, piece.end);
+        for (Span& span : spans) {
+            if (!span.ellipsis && !layouter.Fits(span.start, span.end))
+                span = layouter.CutWithEllipsis(span.start, span.end);
         }
     }
 
@@ -205,24 +208,24 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
         // Lines that show: only whole ones for an edit control, else every line that
         // starts inside the rectangle.
         const int room = std::max(0, height);
-        const size_t visible = static_cast<size_t>((format & DT_EDITCONTROL) ? room / lineHeight
-                                                                             : (room + lineHeight - 1) / lineHeight);
-        if (pieces.size() > visible) {
-            pieces.resize(visible);
-            if ((format & DT_END_ELLIPSIS) && !pieces.empty() && !pieces.back().ellipsis)
-                pieces.back() = layouter.CutWithEllipsis(pieces.back().start, pieces.back().end);
+        const size_t visible = static_cast<size_t>(
+            (format & DT_EDITCONTROL) ? room / lineHeight : (room + lineHeight - 1) / lineHeight);
+        if (spans.size() > visible) {
+            spans.resize(visible);
+            if ((format & DT_END_ELLIPSIS) && !spans.empty() && !spans.back().ellipsis)
+                spans.back() = layouter.CutWithEllipsis(spans.back().start, spans.back().end);
         }
     }
 
     TextLayout layout;
-    for (const Piece& piece : pieces) {
+    for (const Span& span : spans) {
         TextLine line;
-        line.text = s.mid(piece.start, piece.end - piece.start);
-        for (qsizetype i = piece.start; i < piece.end; ++i) {
+        line.text = s.mid(span.start, span.end - span.start);
+        for (qsizetype i = span.start; i < span.end; ++i) {
             if (marked.underlined[static_cast<size_t>(i)])
-                line.underlined.push_back(static_cast<int>(i - piece.start));
+                line.underlined.push_back(static_cast<int>(i - span.start));
         }
-        if (piece.ellipsis)
+        if (span.ellipsis)
             line.text += kEllipsis;
         layout.lines.push_back(std::move(line));
     }
@@ -251,7 +254,7 @@ int DrawTextW(TCanvas& canvas, const QString& text, const QRect& rect, unsigned 
             const int x = rect.left() + metrics.horizontalAdvance(line.text.left(at));
             const int w = metrics.horizontalAdvance(line.text.mid(at, 1));
             painter.fillRect(QRect(x, baseline + metrics.underlinePos(), w, std::max(1, metrics.lineWidth())),
-                             canvas.FontColor());
+                canvas.FontColor());
         }
         top += lineHeight;
     }

@@ -46,7 +46,7 @@ struct TextLine {
 
 struct TextLayout {
     std::vector<TextLine> lines; // from the top, one line height apart
-    int height = 0;              // the number of lines times the line height
+    int height = 0; // the number of lines times the line height
 };
 
 // Lays text out into a rectangle of width x height pixels, left and top aligned:
@@ -63,7 +63,8 @@ struct TextLayout {
 //   end is dropped. With it "&" is an ordinary character.
 // Without DT_EDITCONTROL and DT_END_ELLIPSIS every line is laid out, also those below
 // the rectangle (drawing clips them).
-TextLayout LayoutText(const QString& text, int width, int height, const TextMeasure& measure, unsigned format);
+TextLayout LayoutText(
+    const QString& text, int width, int height, const TextMeasure& measure, unsigned format);
 
 // Draws text (UTF-16, length in code units) into rect with the canvas's font and font
 // colour, on a transparent background, clipped to rect unless DT_NOCLIP. Returns the

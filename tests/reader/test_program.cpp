@@ -15,6 +15,8 @@
 #include "platform/resources.h"
 #include "settings/paths.h"
 
+#include "gui_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -27,8 +29,6 @@
 
 namespace {
 
-platform::TApplication* app = nullptr;
-
 class ProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -36,16 +36,11 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         SetProgramDirectory(QDir(folder_.path()).absolutePath().toStdString() + "/");
         platform::SetTraceHook([this](const std::string& step) { trace_.push_back(step); });
-        platform::SetBoxHook([this](const platform::BoxRequest& request) {
-            boxes_.push_back(request.text.toStdString());
-            return platform::BoxAnswer{};
-        });
         platform::RegisterResources();
     }
     void TearDown() override
     {
         platform::SetTraceHook({});
-        platform::SetBoxHook({});
     }
 
     std::size_t Position(const std::string& step) const
@@ -57,13 +52,15 @@ protected:
 
     QTemporaryDir folder_;
     std::vector<std::string> trace_;
-    std::vector<std::string> boxes_;
+    testing_support::BoxRecorder boxes_;
 };
 
 TEST_F(ProgramTest, StartupCreatesTheFormsInOrderAndShutdownKeepsItemsAndBitmapsValid)
 {
+    platform::TApplication* app = platform::Application();
+    ASSERT_NE(app, nullptr);
     CreateForms(*app);
-    EXPECT_TRUE(boxes_.empty()) << "start-up without a settings file showed: " << boxes_.front();
+    EXPECT_TRUE(boxes_.Texts().empty()) << "start-up without a settings file showed: " << boxes_.Texts().front();
 
     ASSERT_TRUE(Form1 && Form2 && Form3 && Form4 && Form5 && Form6);
     EXPECT_EQ(app->MainForm(), Form1);
@@ -95,12 +92,3 @@ TEST_F(ProgramTest, StartupCreatesTheFormsInOrderAndShutdownKeepsItemsAndBitmaps
 }
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    platform::TApplication application(argc, argv);
-    app = &application;
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -4,6 +4,8 @@
 
 #include "platform/controls.h"
 
+#include "gui_support.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -12,15 +14,7 @@
 
 namespace {
 
-void Tap(QWidget* widget, QPoint at)
-{
-    const QPointF local(at);
-    const QPointF global(widget->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
+using testing_support::Tap;
 
 TEST(Memo, TextKeepsCrLfLineEnds)
 {
