@@ -10,7 +10,7 @@ packages=(
   libcurl4-openssl-dev libxml2-dev libxml2-utils zlib1g-dev
   libx11-dev libdbus-1-dev
   libgtest-dev libgmock-dev
-  dbus python3 python3-dbusmock
+  dbus python3 python3-dbusmock locales
   xdg-utils xvfb xdotool x11-utils imagemagick
   fonts-dejavu-core fonts-liberation2
 )

@@ -4,6 +4,7 @@
 #include "feed/titles.h"
 #include "platform/boxes.h"
 #include "platform/codepage.h"
+#include "platform/filedescriptor.h"
 #include "platform/locale.h"
 
 #include <libxml/parser.h>
@@ -47,21 +48,7 @@ struct DocDeleter {
 using ParserCtxtPtr = std::unique_ptr<xmlParserCtxt, ParserCtxtDeleter>;
 using DocPtr = std::unique_ptr<xmlDoc, DocDeleter>;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) noexcept : fd_(fd) {}
-    ~FileDescriptor()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const noexcept { return fd_; }
-
-private:
-    int fd_;
-};
+using platform::FileDescriptor;
 
 constexpr int kParseOptions = XML_PARSE_NONET       // never touch the network
                               | XML_PARSE_NOERROR   // failures are reported by the caller
@@ -201,7 +188,15 @@ bool ItemQualifies(const xmlNode* item, const xmlNode* documentElement)
     return envelope == documentElement && IsElementNamed(envelope, "Quorva");
 }
 
-void ListItem(TitlesView& titles, const xmlNode* item)
+// The raw title and description of the item being listed. They are kept from one
+// item to the next, so that each copy reuses the storage of the one before instead
+// of asking for a large block per item.
+struct RawValues {
+    std::string title;
+    std::string description;
+};
+
+void ListItem(TitlesView& titles, const xmlNode* item, RawValues& raw)
 {
     std::string_view title;
     std::string_view description;
@@ -221,7 +216,9 @@ void ListItem(TitlesView& titles, const xmlNode* item)
     }
     if (title.empty() || description.empty())
         return;
-    auto entry = std::make_unique<TMyRSSitem>(std::string(title), std::string(description));
+    raw.title.assign(title);
+    raw.description.assign(description);
+    auto entry = std::make_unique<TMyRSSitem>(raw.title, raw.description);
     const std::string& text = entry->Title;
     titles.AppendTitle(text, std::move(entry));
 }
@@ -248,9 +245,10 @@ void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSiz
         plainSize = platform::StrToInt(platform::Utf8ToAnsi(FirstChildValue(size)));
     }
 
+    RawValues raw;
     ForEachElement(documentElement, [&](const xmlNode* node) {
         if (IsElementNamed(node, "item") && ItemQualifies(node, documentElement))
-            ListItem(titles, node);
+            ListItem(titles, node, raw);
         return true;
     });
 }

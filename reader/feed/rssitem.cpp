@@ -15,13 +15,13 @@ std::string ReduceHtml(const std::string& raw)
     parser.Exec(raw);
     parser.Finish();
 
-    // The last text run wins; tags in between and after it do not matter.
-    const THTMLText* last = nullptr;
-    for (const auto& node : parser.Nodes) {
-        if (const auto* text = dynamic_cast<const THTMLText*>(node.get()))
-            last = text;
+    // The last text run wins; tags in between and after it do not matter, so the
+    // nodes are searched from the end.
+    for (auto it = parser.Nodes.rbegin(); it != parser.Nodes.rend(); ++it) {
+        if (const auto* text = dynamic_cast<const THTMLText*>(it->get()))
+            return text->Line;
     }
-    return last ? last->Line : std::string();
+    return std::string();
 }
 
 TMyRSSitem::TMyRSSitem(const std::string& rawTitle, const std::string& rawDescription)

@@ -6,6 +6,8 @@
 #include "platform/codepage.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 // The named references of HTML 4.01 for the Latin-1 range and for the four
@@ -137,17 +139,201 @@ constexpr char UpperAscii(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-std::string UpperCase(std::string_view s)
+void UpperInPlace(std::string& s)
 {
-    std::string out(s);
-    for (char& c : out)
+    for (char& c : s)
         c = UpperAscii(c);
-    return out;
 }
 
 constexpr bool IsQuote(char c)
 {
     return c == '"' || c == '\'';
+}
+
+// Word-at-a-time tests over short texts. A word holds eight bytes of the text.
+constexpr std::uint64_t kLowBits = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+constexpr std::uint64_t kBlanks = kLowBits * static_cast<unsigned char>(kBlank);
+
+std::uint64_t LoadWord(const char* p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    return word;
+}
+
+// The index of the first byte of the word (in text order) that mask marks.
+int FirstMarkedByte(std::uint64_t mask)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return std::countr_zero(mask) / 8;
+    else
+        return std::countl_zero(mask) / 8;
+}
+
+// True when some byte of the word is zero (exact, not only a hint).
+constexpr bool HasZeroByte(std::uint64_t v)
+{
+    return ((v - kLowBits) & ~v & kHighBits) != 0;
+}
+
+// What the reduction of a text run will meet in it, found in one look at eight
+// bytes at a time.
+struct RunSurvey {
+    bool beyondAscii = false; // a byte from 0x80 up
+    bool reference = false; // an "&"
+    bool doubleBlank = false; // two blanks in a row
+};
+
+RunSurvey Survey(std::string_view s)
+{
+    constexpr std::uint64_t kAmpersands = kLowBits * static_cast<unsigned char>('&');
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::uint64_t bits = 0;
+    bool reference = false;
+    bool doubleBlank = false;
+    std::size_t i = 0;
+    // Bytes k of the two words are the characters i + k and i + k + 1.
+    for (; i + 9 <= n; i += 8) {
+        const std::uint64_t word = LoadWord(p + i);
+        const std::uint64_t next = LoadWord(p + i + 1);
+        bits |= word;
+        reference |= HasZeroByte(word ^ kAmpersands);
+        doubleBlank |= HasZeroByte((word ^ kBlanks) | (next ^ kBlanks));
+    }
+    for (; i < n; ++i) {
+        bits |= static_cast<unsigned char>(p[i]);
+        reference |= p[i] == '&';
+        doubleBlank |= p[i] == kBlank && i + 1 < n && p[i + 1] == kBlank;
+    }
+    return { (bits & kHighBits) != 0, reference, doubleBlank };
+}
+
+// The number of bytes below 0x80 at the start of s.
+std::size_t AsciiPrefixLength(std::string_view s)
+{
+    const char* p = s.data();
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        if (const std::uint64_t high = LoadWord(p + i) & kHighBits)
+            return i + static_cast<std::size_t>(FirstMarkedByte(high));
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
+// The ANSI code page seen from UTF-8: the UTF-8 form of each of its bytes, and which
+// UTF-8 characters it holds. Taken from the code page's own conversion once.
+class CodePageForms {
+public:
+    CodePageForms()
+    {
+        for (unsigned b = 0; b < 256; ++b) {
+            const std::string form = platform::AnsiToUtf8(std::string(1, static_cast<char>(b)));
+            Form& f = forms_[b];
+            f.length = static_cast<std::uint8_t>(std::min(form.size(), f.bytes.size()));
+            std::memcpy(f.bytes.data(), form.data(), f.length);
+            if (form.size() == 2)
+                held2_[Lead2(form[0])] |= std::uint64_t { 1 } << Trail(form[1]);
+            else if (form.size() == 3)
+                held3_[held3Count_++] = Pack3(form);
+        }
+        std::sort(held3_.begin(), held3_.begin() + static_cast<std::ptrdiff_t>(held3Count_));
+    }
+
+    // The UTF-8 form of a byte of the code page: one to three bytes.
+    std::string_view FormOf(unsigned char b) const
+    {
+        return std::string_view(forms_[b].bytes.data(), forms_[b].length);
+    }
+
+    // True when s is well-formed UTF-8 and the code page holds each of its
+    // characters, so that the trip through the code page gives s back unchanged.
+    // The forms of the code page's bytes are well-formed, so matching one of them
+    // is all the check a character needs.
+    bool HoldsAll(std::string_view s) const
+    {
+        std::size_t i = 0;
+        while (true) {
+            i += AsciiPrefixLength(s.substr(i));
+            if (i == s.size())
+                return true;
+            const std::size_t left = s.size() - i;
+            const auto lead = static_cast<unsigned char>(s[i]);
+            if (lead >= 0xC0 && lead <= 0xDF && left >= 2) {
+                const char trail = s[i + 1];
+                if (!IsTrail(trail) || !(held2_[Lead2(s[i])] >> Trail(trail) & 1))
+                    return false;
+                i += 2;
+            } else if (lead >= 0xE0 && lead <= 0xEF && left >= 3) {
+                const auto end = held3_.begin() + static_cast<std::ptrdiff_t>(held3Count_);
+                if (!std::binary_search(held3_.begin(), end, Pack3(s.substr(i, 3))))
+                    return false;
+                i += 3;
+            } else {
+                return false;
+            }
+        }
+    }
+
+private:
+    struct Form {
+        std::array<char, 3> bytes {};
+        std::uint8_t length = 0;
+    };
+
+    static constexpr bool IsTrail(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+    static constexpr unsigned Lead2(char c) { return static_cast<unsigned char>(c) - 0xC0u; }
+    static constexpr unsigned Trail(char c) { return static_cast<unsigned char>(c) - 0x80u; }
+    static std::uint32_t Pack3(std::string_view form)
+    {
+        return static_cast<std::uint32_t>(static_cast<unsigned char>(form[0])) << 16
+            | static_cast<std::uint32_t>(static_cast<unsigned char>(form[1])) << 8
+            | static_cast<unsigned char>(form[2]);
+    }
+
+    std::array<Form, 256> forms_ {};
+    // Two-byte characters held: one bit per trail byte for each lead byte C0..DF.
+    std::array<std::uint64_t, 32> held2_ {};
+    // Three-byte characters held, packed and sorted.
+    std::array<std::uint32_t, 128> held3_ {};
+    std::size_t held3Count_ = 0;
+};
+
+const CodePageForms& Forms()
+{
+    static const CodePageForms forms;
+    return forms;
+}
+
+// True when a tag text begins with "!--", the mark of a comment.
+constexpr bool IsCommentStart(std::string_view tag)
+{
+    return tag.size() >= 3 && tag[0] == '!' && tag[1] == '-' && tag[2] == '-';
+}
+
+// The first of "<", ">" and the two quote characters in text from i on, or the end.
+std::size_t FindTagBreak(std::string_view text, std::size_t i)
+{
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '<' || c == '>' || IsQuote(c))
+            return i;
+    }
+    return i;
+}
+
+// The first "<" or ">" in text from i on, or the end.
+std::size_t FindCommentBreak(std::string_view text, std::size_t i)
+{
+    for (; i < text.size(); ++i) {
+        if (text[i] == '<' || text[i] == '>')
+            return i;
+    }
+    return i;
 }
 
 // The value of the number of a numeric reference (the text between "&#" and the
@@ -195,7 +381,8 @@ int NumericReferenceByte(std::string_view ref)
 
 // Named references, looked up by their name without the closing ";". A name that
 // is found is replaced by its numeric form, which then decodes at once; the table
-// keeps the byte that this gives.
+// keeps the byte that this gives. The names are grouped by their first letter, and
+// a group holds at most a handful of them.
 struct NamedEntry {
     std::string_view name; // "&eacute"
     char byte;
@@ -212,6 +399,14 @@ public:
         }
         std::sort(entries_.begin(), entries_.end(),
             [](const NamedEntry& a, const NamedEntry& b) { return a.name < b.name; });
+        // first_[c] .. first_[c + 1] are the entries whose name begins with "&" c.
+        std::size_t e = 0;
+        for (std::size_t c = 0; c < kLetters; ++c) {
+            first_[c] = static_cast<std::uint8_t>(e);
+            while (e < entries_.size() && static_cast<unsigned char>(entries_[e].name[1]) == c)
+                ++e;
+        }
+        first_[kLetters] = static_cast<std::uint8_t>(e);
     }
 
     // The byte for a reference text such as "&eacute;" or "&eacute", or -1.
@@ -219,15 +414,22 @@ public:
     {
         if (ref.back() == ';')
             ref.remove_suffix(1);
-        const auto it = std::lower_bound(entries_.begin(), entries_.end(), ref,
-            [](const NamedEntry& e, std::string_view key) { return e.name < key; });
-        if (it == entries_.end() || it->name != ref)
+        if (ref.size() < 2)
             return -1;
-        return static_cast<unsigned char>(it->byte);
+        const auto c = static_cast<unsigned char>(ref[1]);
+        if (c >= kLetters)
+            return -1;
+        for (std::size_t e = first_[c]; e < first_[c + 1]; ++e) {
+            if (entries_[e].name == ref)
+                return static_cast<unsigned char>(entries_[e].byte);
+        }
+        return -1;
     }
 
 private:
+    static constexpr std::size_t kLetters = 128; // names are ASCII
     std::array<NamedEntry, std::tuple_size_v<decltype(HtmlEntities)>> entries_ {};
+    std::array<std::uint8_t, kLetters + 1> first_ {};
 };
 
 const NamedTable& Named()
@@ -244,27 +446,37 @@ int ReferenceByte(std::string_view ref)
     return Named().Find(ref);
 }
 
-// Decodes the character references of a text in one pass, building the result in
-// a new buffer. A reference begins at "&" and ends at the first ";" (kept in it),
+// Decodes the character references of the UTF-8 text in w in one pass and returns
+// its new length. A reference begins at "&" and ends at the first ";" (kept in it),
 // before a blank, or with the last character; an "&" met on the way abandons the
 // reference in progress, which then stays as written, and begins a new one. A
-// reference that decodes becomes one byte that is not looked at again (so "&amp;lt;"
-// gives "&lt;"); one that does not stays as written. A reference never holds a
-// second "&", so resuming after its end skips no reference.
-std::string DecodeReferences(std::string_view w)
+// reference that decodes becomes one byte of the code page, written in its UTF-8
+// form, that is not looked at again (so "&amp;lt;" gives "&lt;"); one that does not
+// stays as written. A reference never holds a second "&", so resuming after its end
+// skips no reference.
+//
+// The result is written over the text itself, never ahead of what is still to be
+// read: a reference that decodes is at least as long as the form it gives ("&lt" for
+// one byte; at least "&not" for the two bytes of a character from 0xA0 up; at least
+// "&#128" for the three bytes of one from 0x80 to 0x9F).
+std::size_t DecodeReferences(char* w, std::size_t n)
 {
-    std::string out;
-    out.reserve(w.size());
-    const std::size_t n = w.size();
+    const CodePageForms& forms = Forms();
+    std::size_t out = 0;
     std::size_t i = 0;
+    const auto keep = [&](std::size_t from, std::size_t to) {
+        if (out != from)
+            std::memmove(w + out, w + from, to - from);
+        out += to - from;
+    };
     while (i < n) {
-        const void* hit = std::memchr(w.data() + i, '&', n - i);
+        const void* hit = std::memchr(w + i, '&', n - i);
         if (hit == nullptr) {
-            out.append(w.substr(i));
+            keep(i, n);
             break;
         }
-        const std::size_t amp = static_cast<std::size_t>(static_cast<const char*>(hit) - w.data());
-        out.append(w.substr(i, amp - i));
+        const std::size_t amp = static_cast<std::size_t>(static_cast<const char*>(hit) - w);
+        keep(i, amp);
 
         std::size_t j = amp + 1;
         std::size_t end = n;
@@ -285,19 +497,77 @@ std::string DecodeReferences(std::string_view w)
             }
         }
         if (abandoned) {
-            out.append(w.substr(amp, j - amp));
+            keep(amp, j);
             i = j;
             continue;
         }
-        const std::string_view ref = w.substr(amp, end - amp);
-        const int byte = ReferenceByte(ref);
-        if (byte >= 0)
-            out.push_back(static_cast<char>(byte));
-        else
-            out.append(ref);
+        const int byte = ReferenceByte(std::string_view(w + amp, end - amp));
+        if (byte >= 0) {
+            const std::string_view form = forms.FormOf(static_cast<unsigned char>(byte));
+            std::memcpy(w + out, form.data(), form.size());
+            out += form.size();
+        } else {
+            keep(amp, end);
+        }
         i = end;
     }
     return out;
+}
+
+// The text with each CR LF pair made one blank.
+std::string JoinCrLf(std::string_view text)
+{
+    std::string joined;
+    joined.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            joined.push_back(kBlank);
+            ++i;
+        } else {
+            joined.push_back(text[i]);
+        }
+    }
+    return joined;
+}
+
+// Name and Value of a parameter from its Raw word.
+void SplitParam(THTMLParam& param)
+{
+    const std::string_view text = param.Raw;
+    param.Value.clear();
+    const std::size_t eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        param.Name.assign(text);
+        UpperInPlace(param.Name);
+        return;
+    }
+    std::string_view value = text.substr(eq + 1);
+    if (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back()) {
+        value.remove_prefix(1);
+        value.remove_suffix(1);
+    }
+    param.Value.assign(value);
+    param.Name.assign(text.substr(0, eq));
+    UpperInPlace(param.Name);
+}
+
+// The two ways a node joins the list. The parser collects a text run or a tag in
+// PendingText or PendingTag only when it spans several pieces of the input; a run or
+// tag that lies whole in one piece goes to its node straight from there.
+void EmitText(THTMLParser& parser, std::string_view raw)
+{
+    auto node = std::make_unique<THTMLText>();
+    node->SetRaw(raw);
+    parser.Nodes.push_back(std::move(node));
+}
+
+void EmitTag(THTMLParser& parser, std::string_view raw)
+{
+    parser.InTag = false;
+    parser.InComment = false;
+    auto node = std::make_unique<THTMLTag>();
+    node->SetRaw(raw);
+    parser.Nodes.push_back(std::move(node));
 }
 
 } // namespace
@@ -306,20 +576,8 @@ std::string DecodeReferences(std::string_view w)
 
 void THTMLParam::SetRaw(std::string_view text)
 {
-    Raw = std::string(text);
-    Value.clear();
-    const std::size_t eq = text.find('=');
-    if (eq == std::string_view::npos) {
-        Name = UpperCase(text);
-        return;
-    }
-    std::string_view value = text.substr(eq + 1);
-    if (value.size() >= 2 && IsQuote(value.front()) && value.front() == value.back()) {
-        value.remove_prefix(1);
-        value.remove_suffix(1);
-    }
-    Value = std::string(value);
-    Name = UpperCase(text.substr(0, eq));
+    Raw.assign(text);
+    SplitParam(*this);
 }
 
 // ---------------------------------------------------------------------------------
@@ -332,40 +590,50 @@ THTMLTag::~THTMLTag()
 
 void THTMLTag::SetRaw(std::string_view text)
 {
-    Raw = std::string(text);
+    Raw.assign(text);
     Params.clear();
 
-    // Each CR LF pair counts as one blank; a lone CR or LF stays.
-    std::string work;
-    work.reserve(text.size());
+    // Each CR LF pair counts as one blank; a lone CR or LF stays. A tag without a CR
+    // is read as it stands; one look over it finds a CR or else its first blank.
+    std::size_t pos = text.size();
+    bool hasCr = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            work.push_back(kBlank);
-            ++i;
-        } else {
-            work.push_back(text[i]);
+        if (text[i] == '\r') {
+            hasCr = true;
+            break;
         }
+        if (text[i] == kBlank && pos == text.size())
+            pos = i;
     }
+    std::string joined;
+    std::string_view work = text;
+    if (hasCr) {
+        joined = JoinCrLf(text);
+        work = joined;
+        pos = std::min(work.find(kBlank), work.size());
+    }
+    const std::size_t n = work.size();
 
-    std::size_t pos = std::min(work.find(kBlank), work.size());
-    Name = UpperCase(std::string_view(work).substr(0, pos));
-    const bool comment = Name == "!--";
+    Name.assign(work.substr(0, pos));
+    UpperInPlace(Name);
+    if (pos == n)
+        return;
+    const bool comment = Name.size() == 3 && IsCommentStart(Name);
 
     // Cut the rest into words. Blanks separate words, blanks around "=" are
-    // dropped, a quoted run keeps its blanks and quotes and ends its word.
-    const std::size_t n = work.size();
+    // dropped, a quoted run keeps its blanks and quotes and ends its word. Each word
+    // is collected straight into the Raw of the parameter it may become; an empty
+    // word leaves that parameter to the next one.
+    std::unique_ptr<THTMLParam> param;
     while (pos < n) {
-        std::string word;
-        char quote = 0;
+        if (!param)
+            param = std::make_unique<THTMLParam>();
+        std::string& word = param->Raw;
+        word.clear();
         bool blankSeen = false, eqSeen = false, valueBegun = false;
         while (pos < n) {
             const char c = work[pos];
-            if (quote != 0) {
-                word.push_back(c);
-                ++pos;
-                if (c == quote)
-                    break;
-            } else if (c == kBlank) {
+            if (c == kBlank) {
                 ++pos;
                 if (valueBegun)
                     break;
@@ -373,9 +641,13 @@ void THTMLTag::SetRaw(std::string_view text)
             } else if (IsQuote(c)) {
                 if (blankSeen && !eqSeen)
                     break; // the quote starts the next word
-                quote = c;
-                word.push_back(c);
-                ++pos;
+                // The quoted run up to and including its closing quote, or to the end.
+                const std::size_t close = work.find(c, pos + 1);
+                const std::size_t stop = close == std::string_view::npos ? n : close + 1;
+                word.append(work.substr(pos, stop - pos));
+                pos = stop;
+                if (close != std::string_view::npos)
+                    break;
             } else if (c == '=') {
                 eqSeen = true;
                 word.push_back(c);
@@ -401,8 +673,7 @@ void THTMLTag::SetRaw(std::string_view text)
         }
         if (word.empty())
             continue;
-        auto param = std::make_unique<THTMLParam>();
-        param->SetRaw(word);
+        SplitParam(*param);
         Params.push_back(std::move(param));
     }
 }
@@ -411,24 +682,46 @@ void THTMLTag::SetRaw(std::string_view text)
 
 void THTMLText::SetRaw(std::string_view text)
 {
-    Raw = std::string(text);
-    const std::string ansi = platform::Utf8ToAnsi(text);
+    Raw.assign(text);
+
+    // The run passes through the ANSI code page, which puts its default character in
+    // place of every character it cannot hold and gives back every other character
+    // as it was. The steps below look only at ASCII characters (blank, CR, LF, "&",
+    // ";", "#", digits, letters), which are single and equal bytes in both forms, and
+    // pass any other character over whole. So they work on the UTF-8 text itself,
+    // once the characters the code page cannot hold have been replaced, and a
+    // decoded reference is written as the UTF-8 form of its byte.
+    //
+    // Neither that replacement nor the removal of leading CR LF pairs adds or
+    // removes an "&" or a pair of blanks, so one look at the raw text tells which
+    // steps have work to do.
+    const RunSurvey survey = Survey(text);
+    if (!survey.beyondAscii || Forms().HoldsAll(text))
+        Line.assign(text);
+    else
+        Line = platform::AnsiToUtf8(platform::Utf8ToAnsi(text));
 
     // Leading CR LF pairs go; every run of blanks becomes one blank. Blanks that
     // references produce later are not collapsed.
     std::size_t start = 0;
-    while (ansi.size() - start >= 2 && ansi[start] == '\r' && ansi[start + 1] == '\n')
+    while (Line.size() - start >= 2 && Line[start] == '\r' && Line[start + 1] == '\n')
         start += 2;
-    std::string collapsed;
-    collapsed.reserve(ansi.size() - start);
-    for (std::size_t i = start; i < ansi.size(); ++i) {
-        const char c = ansi[i];
-        if (c == kBlank && !collapsed.empty() && collapsed.back() == kBlank)
-            continue;
-        collapsed.push_back(c);
-    }
+    if (start > 0)
+        Line.erase(0, start);
 
-    Line = platform::AnsiToUtf8(DecodeReferences(collapsed));
+    if (survey.doubleBlank) {
+        char* w = Line.data();
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < Line.size(); ++i) {
+            const char c = w[i];
+            if (c == kBlank && out > 0 && w[out - 1] == kBlank)
+                continue;
+            w[out++] = c;
+        }
+        Line.resize(out);
+    }
+    if (survey.reference)
+        Line.resize(DecodeReferences(Line.data(), Line.size()));
 }
 
 // ---------------------------------------------------------------------------------
@@ -463,20 +756,14 @@ void THTMLParser::AddText()
 {
     if (InTag || PendingText.empty())
         return;
-    auto node = std::make_unique<THTMLText>();
-    node->SetRaw(PendingText);
+    EmitText(*this, PendingText);
     PendingText.clear();
-    Nodes.push_back(std::move(node));
 }
 
 void THTMLParser::AddTag()
 {
-    InTag = false;
-    InComment = false;
-    auto node = std::make_unique<THTMLTag>();
-    node->SetRaw(PendingTag);
+    EmitTag(*this, PendingTag);
     PendingTag.clear();
-    Nodes.push_back(std::move(node));
 }
 
 void THTMLParser::Exec(std::string_view text)
@@ -491,10 +778,25 @@ void THTMLParser::Exec(std::string_view text)
                 PendingText.append(text.substr(i));
                 return;
             }
-            PendingText.append(text.substr(i, lt - i));
-            AddText();
+            if (PendingText.empty()) {
+                if (lt > i)
+                    EmitText(*this, text.substr(i, lt - i));
+            } else {
+                PendingText.append(text.substr(i, lt - i));
+                AddText();
+            }
             InTag = true;
             i = lt + 1;
+
+            // A tag that closes in this piece before any quote or "<", and that is
+            // no comment, goes to its node at once.
+            if (PendingTag.empty()) {
+                const std::size_t end = FindTagBreak(text, i);
+                if (end < n && text[end] == '>' && !IsCommentStart(text.substr(i, end - i))) {
+                    EmitTag(*this, text.substr(i, end - i));
+                    i = end + 1;
+                }
+            }
             continue;
         }
 
@@ -511,19 +813,32 @@ void THTMLParser::Exec(std::string_view text)
             continue;
         }
 
-        const char c = text[i++];
         if (InComment) {
             // Comment: "<" is dropped, only "-->" closes it, quotes mean nothing.
-            if (c == '<')
-                continue;
-            if (c == '>' && PendingTag.ends_with("--"))
-                AddTag();
-            else
-                PendingTag.push_back(c);
+            const std::size_t k = FindCommentBreak(text, i);
+            PendingTag.append(text.substr(i, k - i));
+            if (k == n)
+                return;
+            i = k + 1;
+            if (text[k] == '>') {
+                if (PendingTag.ends_with("--"))
+                    AddTag();
+                else
+                    PendingTag.push_back('>');
+            }
             continue;
         }
 
-        // Tag.
+        // Tag. Once three characters are collected it can no longer turn into a
+        // comment, so the ordinary characters up to the next break go in one piece.
+        if (PendingTag.size() >= 3) {
+            const std::size_t k = FindTagBreak(text, i);
+            PendingTag.append(text.substr(i, k - i));
+            if (k == n)
+                return;
+            i = k;
+        }
+        const char c = text[i++];
         if (IsQuote(c)) {
             QuoteChar = c;
             PendingTag.push_back(c);

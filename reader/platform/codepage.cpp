@@ -1,11 +1,13 @@
 // Windows-1252 as the device's ANSI code page, and the UTF-8 / UTF-16 conversions.
-// Every conversion is one pass over its input with table lookups; nothing is
-// allocated per character.
+// Every conversion is one pass over its input with table lookups into an output
+// sized in advance; runs of ASCII bytes, which every conversion keeps as they are,
+// are found eight bytes at a time and copied whole.
 
 #include "platform/codepage.h"
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 namespace {
@@ -186,37 +188,85 @@ void AppendUtf8(std::string& out, char32_t cp)
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// The number of bytes below 0x80 at the start of [p, p + n), eight at a time.
+std::size_t AsciiPrefixLength(const char* p, std::size_t n)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p + i, sizeof word);
+        if (word & kHighBits)
+            break;
+    }
+    while (i < n && static_cast<unsigned char>(p[i]) < 0x80)
+        ++i;
+    return i;
+}
+
 } // namespace
 
 std::string Utf8ToAnsi(std::string_view utf8)
 {
-    std::string out;
-    out.reserve(utf8.size());
-    std::size_t i = 0;
-    while (i < utf8.size()) {
+    // Every input byte gives at most one output byte.
+    const std::size_t n = utf8.size();
+    const std::size_t head = AsciiPrefixLength(utf8.data(), n);
+    if (head == n)
+        return std::string(utf8);
+    std::string out(n, '\0');
+    char* o = out.data();
+    std::memcpy(o, utf8.data(), head);
+    o += head;
+    std::size_t i = head;
+    while (i < n) {
         const auto b = static_cast<unsigned char>(utf8[i]);
         if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
-            ++i;
+            const std::size_t run = AsciiPrefixLength(utf8.data() + i, n - i);
+            std::memcpy(o, utf8.data() + i, run);
+            o += run;
+            i += run;
             continue;
         }
         const Decoded d = DecodeUtf8(utf8, i);
-        if (d.ok)
-            out.push_back(CodePointToAnsi(d.codePoint));
-        else
-            out.append(d.length, kAnsiDefaultChar);
+        if (d.ok) {
+            *o++ = CodePointToAnsi(d.codePoint);
+        } else {
+            std::memset(o, kAnsiDefaultChar, d.length);
+            o += d.length;
+        }
         i += d.length;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
 std::string AnsiToUtf8(std::string_view ansi)
 {
-    std::string out;
-    out.reserve(ansi.size() + ansi.size() / 4);
-    for (const char c : ansi) {
-        const Utf8Form& f = kAnsiToUtf8[static_cast<unsigned char>(c)];
-        out.append(f.bytes.data(), f.length);
+    const std::size_t n = ansi.size();
+    const std::size_t head = AsciiPrefixLength(ansi.data(), n);
+    if (head == n)
+        return std::string(ansi);
+    // The exact length first, so that the output is allocated once.
+    std::size_t length = head;
+    for (std::size_t i = head; i < n; ++i)
+        length += kAnsiToUtf8[static_cast<unsigned char>(ansi[i])].length;
+    std::string out(length, '\0');
+    char* o = out.data();
+    std::memcpy(o, ansi.data(), head);
+    o += head;
+    for (std::size_t i = head; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(ansi[i]);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            continue;
+        }
+        // Bytes from 0x80 up take two or three bytes in UTF-8.
+        const Utf8Form& f = kAnsiToUtf8[b];
+        o[0] = f.bytes[0];
+        o[1] = f.bytes[1];
+        if (f.length == 3)
+            o[2] = f.bytes[2];
+        o += f.length;
     }
     return out;
 }

@@ -169,6 +169,21 @@ INSTANTIATE_TEST_SUITE_P(Markup, ParserCases,
             { Tag("I", "i"), Text("Caf\u00E9 & co", "Caf&eacute;   &amp; co"), Tag("/I", "/i") } }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Line breaks inside tags, and tags that close before any quote next to ones that
+// do not.
+INSTANTIATE_TEST_SUITE_P(MoreMarkup, ParserCases,
+    ::testing::Values(ParseCase { "CrLfBeforeParameter", "<a\r\nhref='x'>",
+                          { Tag("A", "a\r\nhref='x'", { { "HREF", "x" } }) } },
+        ParseCase { "CrLfInsideQuotes", "<a t='x\r\ny'>", { Tag("A", "a t='x\r\ny'", { { "T", "x y" } }) } },
+        ParseCase { "LoneCrInName", "<a\rb c>", { Tag("A\rB", "a\rb c", { { "C", "" } }) } },
+        ParseCase { "PlainAndQuotedTags", "<p>x<a href=\"u\">y</a><br>",
+            { Tag("P", "p"), Text("x"), Tag("A", "a href=\"u\"", { { "HREF", "u" } }), Text("y"), Tag("/A", "/a"),
+                Tag("BR", "br") } },
+        ParseCase { "CommentRightAfterText", "x<!--y-->z", { Text("x"), Tag("!--Y--", "!--y--"), Text("z") } },
+        ParseCase { "CommentMadeAcrossDroppedLessThan", "<!-<- a -->b",
+            { Tag("!--", "!-- a --", { { "A", "" } }), Text("b") } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(Parser, ScanningStateBetweenPieces)
 {
     struct Case {
@@ -367,6 +382,14 @@ INSTANTIATE_TEST_SUITE_P(CodePage, TextDecoding,
     ::testing::Values(DecodeCase { "Caf\u00E9 \u20AC", "Caf\u00E9 \u20AC" },
         DecodeCase { "\u65E5\u672C &eacute;", "?? \u00E9" }, DecodeCase { "a\xE9z", "a?z" }));
 
+// The shortest references for the bytes whose UTF-8 forms are longest, also at the
+// very end of the text and close behind one another.
+INSTANTIATE_TEST_SUITE_P(ShortestReferences, TextDecoding,
+    ::testing::Values(DecodeCase { "&#128", "\u20AC" }, DecodeCase { "&#x80", "\u20AC" },
+        DecodeCase { "&#x9F &#x80", "\u0178 \u20AC" }, DecodeCase { "&not", "\u00AC" },
+        DecodeCase { "&not &not;x", "\u00AC \u00ACx" }, DecodeCase { "&lt &gt", "< >" },
+        DecodeCase { "\u00E9&#150;\u00E9", "\u00E9\u2013\u00E9" }, DecodeCase { "&#9 &#9", "   " }));
+
 TEST(TextDecoding, EveryNamedReferenceDecodesToItsByte)
 {
     for (const THTMLEntity& row : HtmlEntities) {
@@ -501,6 +524,123 @@ TEST(Parser, PiecesMatchWholeOnGeneratedMarkup)
         }
         pieces.Finish();
         ASSERT_EQ(Render(pieces), Parse(input)) << "input [" << input << "]";
+    }
+}
+
+// Each piece at every place of a plain frame longer than two words of eight bytes,
+// and at the end of the text: the decoding agrees with the literal rules wherever
+// the piece falls against the steps of the scans.
+TEST(TextDecoding, MatchesLiteralRulesAtEveryOffset)
+{
+    const std::string frame = "abcdefghijklmnopqrstuvwxyz";
+    const char* const pieces[] = { "\u00E9", "\u20AC", "\xC2\x81", "\xC2\x80", "\u65E5", "\U0001F600", "\xE9",
+        "\x80", "\xE2\x82", "\xC3", "\xC0\xAF", "  ", "   ", "&amp;", "&#233;", "&#128", "&not", "\r\n",
+        "\u00E9&eacute;  \u20AC" };
+    for (const char* piece : pieces) {
+        for (std::size_t at = 0; at <= frame.size(); ++at) {
+            const std::string inside = frame.substr(0, at) + piece + frame.substr(at);
+            const std::string atEnd = frame.substr(0, at) + piece;
+            ASSERT_EQ(Decode(inside), SlowLine(inside)) << "raw text [" << inside << "]";
+            ASSERT_EQ(Decode(atEnd), SlowLine(atEnd)) << "raw text [" << atEnd << "]";
+        }
+    }
+}
+
+// The state machine of the tokenizer taken literally, one character at a time: the
+// kind and the raw text of each node it makes.
+std::vector<std::string> LiteralNodes(std::string_view input)
+{
+    std::vector<std::string> nodes;
+    std::string text, tag;
+    bool inTag = false, inQuote = false, inComment = false;
+    char quote = ' ';
+    const auto addText = [&] {
+        if (!inTag && !text.empty()) {
+            nodes.push_back("text [" + text + "]");
+            text.clear();
+        }
+    };
+    const auto addTag = [&] {
+        inTag = false;
+        inComment = false;
+        nodes.push_back("tag [" + tag + "]");
+        tag.clear();
+    };
+    for (const char c : input) {
+        if (!inTag) {
+            if (c == '<') {
+                addText();
+                inTag = true;
+            } else {
+                text += c;
+            }
+        } else if (inQuote) {
+            tag += c;
+            inQuote = c != quote;
+        } else if (inComment) {
+            if (c == '>' && tag.ends_with("--"))
+                addTag();
+            else if (c != '<')
+                tag += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            tag += c;
+            inQuote = true;
+        } else if (c == '>') {
+            addTag();
+        } else if (c != '<') {
+            tag += c;
+            inComment = tag == "!--";
+        }
+    }
+    if (inTag && !tag.empty())
+        addTag();
+    addText();
+    return nodes;
+}
+
+std::vector<std::string> RawNodes(const THTMLParser& parser)
+{
+    std::vector<std::string> nodes;
+    for (const auto& node : parser.Nodes) {
+        if (const auto* tag = dynamic_cast<const THTMLTag*>(node.get()))
+            nodes.push_back("tag [" + tag->Raw + "]");
+        else if (const auto* text = dynamic_cast<const THTMLText*>(node.get()))
+            nodes.push_back("text [" + text->Raw + "]");
+    }
+    return nodes;
+}
+
+// Random markup of whole tags, comments, quotes and loose characters, fed whole and
+// in random pieces, gives the nodes of the literal state machine.
+TEST(Parser, MatchesLiteralStateMachineOnGeneratedMarkup)
+{
+    static const std::vector<std::string> pieces = { "<p>", "</b>", "<a href=\"x y\">", "<img alt='a>b'>", "<br/>",
+        "<!--", "-->", "<!-- c -->", "!--", "--", "-", "!", "<", "<", ">", ">", "\"", "'", " ", "text ", "w", "=",
+        "&amp;", "\r\n", "\u00E9" };
+    std::mt19937 rng(4242);
+    std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> length(0, 30);
+    for (int round = 0; round < 20000; ++round) {
+        std::string input;
+        for (int n = length(rng); n > 0; --n)
+            input += pieces[pick(rng)];
+        const auto expected = LiteralNodes(input);
+
+        THTMLParser whole;
+        whole.Exec(input);
+        whole.Finish();
+        ASSERT_EQ(RawNodes(whole), expected) << "input [" << input << "]";
+
+        THTMLParser split;
+        std::size_t pos = 0;
+        while (pos < input.size()) {
+            const std::size_t len = std::uniform_int_distribution<std::size_t>(0, 12)(rng);
+            split.Exec(std::string_view(input).substr(pos, len));
+            pos += len;
+        }
+        split.Finish();
+        ASSERT_EQ(RawNodes(split), expected) << "input in pieces [" << input << "]";
     }
 }
 

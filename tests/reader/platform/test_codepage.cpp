@@ -86,6 +86,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, CodePageToAnsi,
         ToAnsiCase { "InvalidLead", "\xFF\xFE", "??" }),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A character at every place of a plain frame longer than two words of eight bytes,
+// and at its end, converts as it does on its own, wherever it falls against the
+// steps in which runs of ASCII are found.
+TEST(CodePage, ConversionsAgreeAtEveryOffset)
+{
+    const std::string frame = "abcdefghijklmnopqrstuvwxyz";
+    const std::pair<std::string, std::string> pieces[] = { { "\u00E9", "\xE9" }, { "\u20AC", "\x80" },
+        { "\xC2\x81", "\x81" }, { "\u00E9\u00E8", "\xE9\xE8" }, { "\u65E5", "?" }, { "\U0001F600", "?" },
+        { "\xE9", "?" }, { "\xE2\x82", "??" } };
+    for (std::size_t at = 0; at <= frame.size(); ++at) {
+        const std::string before = frame.substr(0, at);
+        const std::string after = frame.substr(at);
+        for (const auto& [utf8, ansi] : pieces) {
+            EXPECT_EQ(Utf8ToAnsi(before + utf8 + after), before + ansi + after) << utf8 << " at " << at;
+            EXPECT_EQ(Utf8ToAnsi(before + utf8), before + ansi) << utf8 << " at the end after " << at;
+        }
+        for (int b = 0x80; b < 0x100; ++b) {
+            const std::string byte(1, static_cast<char>(b));
+            const std::string form = AnsiToUtf8(byte);
+            EXPECT_EQ(AnsiToUtf8(before + byte + after), before + form + after) << b << " at " << at;
+        }
+    }
+}
+
 TEST(CodePage, AnsiPathReplacesWhatTheDeviceCannotName)
 {
     EXPECT_EQ(AnsiPath("C:\\Dati\\Caf\u00E9 \u65E5.lng"), "C:\\Dati\\Caf\u00E9 ?.lng");
