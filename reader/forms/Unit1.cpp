@@ -18,6 +18,7 @@ std::unique_ptr<QImage> SingleFeedBitmap;
 TForm1::TForm1()
 {
     setupUi(this);
+    SetBorderIcons(false);
     FinishSetup();
     using platform::Bind;
     using platform::TImage;

@@ -12,6 +12,7 @@ TForm2* Form2 = nullptr;
 TForm2::TForm2()
 {
     setupUi(this);
+    SetBorderIcons(true);
     FinishSetup();
     platform::Bind(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
 }

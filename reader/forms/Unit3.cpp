@@ -7,6 +7,7 @@ TForm3* Form3 = nullptr;
 TForm3::TForm3()
 {
     setupUi(this);
+    SetBorderIcons(true);
     FinishSetup();
     platform::Bind(this, &platform::TForm::Deactivated, this, &TForm3::FormDeactivate);
 }

@@ -9,6 +9,7 @@ TForm4* Form4 = nullptr;
 TForm4::TForm4()
 {
     setupUi(this);
+    SetBorderIcons(true);
     FinishSetup();
     platform::Bind(MenuItem1, &QAction::triggered, this, &TForm4::MenuItem1Click);
 }

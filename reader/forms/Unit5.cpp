@@ -33,9 +33,7 @@ void GrowWidth(QWidget* control, int by)
 TForm5::TForm5()
 {
     setupUi(this);
-    // System menu and minimise only.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-        | Qt::WindowCloseButtonHint);
+    SetBorderIcons(true);
     FinishSetup();
     using platform::Bind;
     using platform::TImage;

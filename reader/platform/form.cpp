@@ -28,6 +28,14 @@ void TForm::FinishSetup()
     }
 }
 
+void TForm::SetBorderIcons(bool minimise)
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (minimise)
+        flags |= Qt::WindowMinimizeButtonHint;
+    setWindowFlags(flags);
+}
+
 void TForm::SetBounds(int left, int top, int width, int height)
 {
     placed_ = true;

@@ -46,6 +46,8 @@ signals:
 protected:
     // Call at the end of the derived constructor once the description is set up.
     void FinishSetup();
+    // The title-bar icons: the system menu (close) always, minimise when asked.
+    void SetBorderIcons(bool minimise);
 
     void setVisible(bool visible) override;
     void changeEvent(QEvent* event) override;
