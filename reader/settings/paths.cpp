@@ -105,7 +105,9 @@ std::string SafeFeedFileName(const std::string& name)
 
 std::string OfflineCopyPath(const std::string& name)
 {
-    return platform::AnsiPath(ProgramDirectory() + "oldRSS/" + SafeFeedFileName(name) + ".xml");
+    // The program folder is the real folder on disk and is taken as it is; only the
+    // file name made from the feed's name passes through the code page.
+    return OfflineStoreFolder() + "/" + platform::AnsiPath(SafeFeedFileName(name)) + ".xml";
 }
 
 std::string FileDateString(const std::string& path)

@@ -20,8 +20,8 @@ std::string EnsureTrailingSlash(const std::string& text);
 // "\" "/" ":" "*" "?" '"' "<" ">" "|" and every character below code 32.
 std::string SafeFeedFileName(const std::string& name);
 
-// program directory + "oldRSS/" + SafeFeedFileName(name) + ".xml", taken through the
-// device's ANSI code page: the one path of a feed's offline copy.
+// program directory + "oldRSS/" + SafeFeedFileName(name) + ".xml", the file name
+// taken through the device's ANSI code page: the one path of a feed's offline copy.
 std::string OfflineCopyPath(const std::string& name);
 
 // The file's last-write time, local, to the even second below, as DateTimeToStr

@@ -1,14 +1,18 @@
 #include "platform/errors.h"
+#include "platform/filedescriptor.h"
 #include "settings/paths.h"
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -106,6 +110,18 @@ TEST(ProgramPaths, OfflineCopyPath)
     }
 }
 
+// Only the feed's part of the path goes through the code page: a program folder whose
+// name the code page cannot hold (or that is no UTF-8 at all) is the folder the copy
+// lives in, the same one that holds the offline store.
+TEST(ProgramPaths, OfflineCopyStaysInTheProgramFolder)
+{
+    for (const char* folder : { "/opt/\xce\xa9mega quorva", "/opt/\xe6\x97\xa5/q", "/opt/raw\xff\xfe" }) {
+        SetProgramDirectory(folder);
+        EXPECT_EQ(OfflineCopyPath("a/b"), std::string(folder) + "/oldRSS/a_b.xml") << folder;
+        EXPECT_EQ(OfflineCopyPath("\xce\xa9"), OfflineStoreFolder() + "/?.xml") << folder;
+    }
+}
+
 TEST(ProgramPaths, WorkArea)
 {
     EXPECT_EQ(ComputeWorkAreaHeight(0, 294, 1, 26), 266);
@@ -161,11 +177,24 @@ TEST(FileDate, RoundsToEvenSecondAndOmitsMidnight)
 TEST(FileDate, UnopenableFileRaises)
 {
     TempDir dir;
-    try {
-        FileDateString(dir.File("missing.xml"));
-        FAIL() << "no failure raised";
-    } catch (const platform::Exception& e) {
-        EXPECT_NE(std::string(e.what()).find("missing.xml"), std::string::npos) << e.what();
+    // A socket exists as a file, yet cannot be opened for reading (also not by root).
+    const std::string socketPath = dir.File("held.xml");
+    const platform::FileDescriptor socketFd(::socket(AF_UNIX, SOCK_STREAM, 0));
+    ASSERT_GE(socketFd.get(), 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(::bind(socketFd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_TRUE(FileExists(socketPath));
+
+    for (const char* name : { "missing.xml", "held.xml" }) {
+        try {
+            FileDateString(dir.File(name));
+            ADD_FAILURE() << "no failure raised for " << name;
+        } catch (const platform::EConvertError& e) {
+            EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+        }
     }
 }
 
