@@ -390,6 +390,20 @@ INSTANTIATE_TEST_SUITE_P(ShortestReferences, TextDecoding,
         DecodeCase { "&not &not;x", "\u00AC \u00ACx" }, DecodeCase { "&lt &gt", "< >" },
         DecodeCase { "\u00E9&#150;\u00E9", "\u00E9\u2013\u00E9" }, DecodeCase { "&#9 &#9", "   " }));
 
+// References against characters beyond ASCII, line breaks and blanks: a reference
+// without its ";" runs on into the character after it (which the code page may
+// already have made "?"), and the result is worked out on the code page's bytes.
+INSTANTIATE_TEST_SUITE_P(NextToOtherCharacters, TextDecoding,
+    ::testing::Values(DecodeCase { "&amp\u65E5", "&amp?" }, DecodeCase { "\u65E5&amp;\u65E5", "?&?" },
+        DecodeCase { "&#65\u65E5", "&#65?" }, DecodeCase { "\U0001F600&#233;", "?\u00E9" },
+        DecodeCase { "\xC3&amp;", "?&" }, DecodeCase { "&eacute\u00E9", "&eacute\u00E9" },
+        DecodeCase { "&not\u00E9", "&not\u00E9" }, DecodeCase { "&#233\u00E9", "&#233\u00E9" },
+        DecodeCase { "&#9\u00E9", "&#9\u00E9" }, DecodeCase { "&#xE9\u20AC", "&#xE9\u20AC" },
+        DecodeCase { "&amp;\u00E9", "&\u00E9" }, DecodeCase { "&#128;\u00E9", "\u20AC\u00E9" },
+        DecodeCase { "\u00E9&", "\u00E9&" }, DecodeCase { "x &", "x &" }, DecodeCase { "\r\n&amp;", "&" },
+        DecodeCase { "\r\n\u65E5", "?" }, DecodeCase { "\r\n  &amp;  x", " & x" },
+        DecodeCase { "&nbsp; &nbsp;", "   " }, DecodeCase { "\u65E5 &#32; \u65E5", "?   ?" }));
+
 TEST(TextDecoding, EveryNamedReferenceDecodesToItsByte)
 {
     for (const THTMLEntity& row : HtmlEntities) {
