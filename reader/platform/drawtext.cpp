@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
 
 namespace platform {
 namespace {
@@ -82,21 +83,28 @@ public:
     bool CanEndAt(qsizetype at) const { return at >= text_.size() || !text_[at].isLowSurrogate(); }
 
     // The stretch [start, end) cut so that "..." fits after it; just "..." when not even
-    // one character does.
+    // one character does. A run grows no narrower by a further character, so the search
+    // goes from the start and stops at the first cut that no longer fits: it measures no
+    // more than a line's worth of text, however long the stretch.
     Span CutWithEllipsis(qsizetype start, qsizetype end) const
     {
-        for (qsizetype cut = end; cut > start; --cut) {
-            if (CanEndAt(cut) && Fits(start, cut, true))
-                return { start, cut, true };
+        qsizetype best = start;
+        for (qsizetype cut = start + 1; cut <= end; ++cut) {
+            if (!CanEndAt(cut))
+                continue;
+            if (!Fits(start, cut, true))
+                break;
+            best = cut;
         }
-        return { start, start, true };
+        return { start, best, true };
     }
 
-    // Breaks one paragraph [start, end) into lines between words.
-    void Wrap(qsizetype start, qsizetype end, bool wordEllipsis, std::vector<Span>& spans) const
+    // Breaks one paragraph [start, end) into lines between words, until spans holds
+    // limit lines.
+    void Wrap(qsizetype start, qsizetype end, bool wordEllipsis, size_t limit, std::vector<Span>& spans) const
     {
         qsizetype pos = start;
-        for (;;) {
+        while (spans.size() < limit) {
             const qsizetype lineStart = pos;
             qsizetype fitEnd = lineStart;
             bool anyWord = false;
@@ -135,11 +143,12 @@ public:
                 qsizetype cut = lineStart + 1;
                 if (!CanEndAt(cut))
                     ++cut;
-                for (qsizetype at = overflowEnd - 1; at > cut; --at) {
-                    if (CanEndAt(at) && Fits(lineStart, at)) {
-                        cut = at;
+                for (qsizetype at = cut + 1; at < overflowEnd; ++at) {
+                    if (!CanEndAt(at))
+                        continue;
+                    if (!Fits(lineStart, at))
                         break;
-                    }
+                    cut = at;
                 }
                 spans.push_back({ lineStart, cut, false });
                 pos = cut;
@@ -174,18 +183,28 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
     const bool singleLine = (format & DT_SINGLELINE) != 0;
     const bool anyEllipsis = (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS)) != 0;
 
+    // Lines that show: only whole ones for an edit control, else every line that starts
+    // inside the rectangle. Lines below them are not laid out, bar the first, which
+    // tells that the text goes on.
+    const int lineHeight = std::max(1, measure.lineHeight);
+    const bool limited = !singleLine && (format & (DT_EDITCONTROL | DT_END_ELLIPSIS));
+    const int room = std::max(0, height);
+    const size_t visible = static_cast<size_t>(
+        (format & DT_EDITCONTROL) ? room / lineHeight : (room + lineHeight - 1) / lineHeight);
+    const size_t limit = limited ? visible + 1 : std::numeric_limits<size_t>::max();
+
     std::vector<Span> spans;
     if (singleLine) {
         if (!s.isEmpty())
             spans.push_back({ 0, s.size(), false });
     } else {
         qsizetype start = 0;
-        while (start < s.size()) {
+        while (start < s.size() && spans.size() < limit) {
             qsizetype end = start;
             while (end < s.size() && !IsBreak(s[end]))
                 ++end;
             if (format & DT_WORDBREAK)
-                layouter.Wrap(start, end, (format & DT_WORD_ELLIPSIS) != 0, spans);
+                layouter.Wrap(start, end, (format & DT_WORD_ELLIPSIS) != 0, limit, spans);
             else
                 spans.push_back({ start, end, false });
             start = end;
@@ -203,18 +222,10 @@ TextLayout LayoutText(const QString& text, int width, int height, const TextMeas
         }
     }
 
-    const int lineHeight = std::max(1, measure.lineHeight);
-    if (!singleLine && (format & (DT_EDITCONTROL | DT_END_ELLIPSIS))) {
-        // Lines that show: only whole ones for an edit control, else every line that
-        // starts inside the rectangle.
-        const int room = std::max(0, height);
-        const size_t visible = static_cast<size_t>(
-            (format & DT_EDITCONTROL) ? room / lineHeight : (room + lineHeight - 1) / lineHeight);
-        if (spans.size() > visible) {
-            spans.resize(visible);
-            if ((format & DT_END_ELLIPSIS) && !spans.empty() && !spans.back().ellipsis)
-                spans.back() = layouter.CutWithEllipsis(spans.back().start, spans.back().end);
-        }
+    if (limited && spans.size() > visible) {
+        spans.resize(visible);
+        if ((format & DT_END_ELLIPSIS) && !spans.empty() && !spans.back().ellipsis)
+            spans.back() = layouter.CutWithEllipsis(spans.back().start, spans.back().end);
     }
 
     TextLayout layout;

@@ -89,6 +89,8 @@ const EnvelopeCase kEnvelopes[] = {
     // originalSize counts only directly under the document element named Quorva,
     // and only the first one in document order is looked at.
     {"not_quorva.xml", true, 0, {}, {}},
+    // A plain feed as the document element: the item has no great-grandparent element.
+    {"rss_root.xml", true, 0, {}, {}},
     {"size_misplaced.xml", true, 0, {"t"}, {"d"}},
     {"size_doubled_wrong_first.xml", true, 0, {"t"}, {"d"}},
     {"size_doubled_right_first.xml", true, 300, {"t"}, {"d"}},

@@ -133,6 +133,45 @@ TEST(LayoutText, EveryLaidOutLineFitsItsWidth)
     }
 }
 
+TEST(LayoutText, AnOverlongTextIsMeasuredOnlyAsFarAsItShows)
+{
+    // A row shows two or three lines, whatever the length of its text: a feed may carry
+    // a title of thousands of characters without a blank, or a very long one with
+    // blanks, and the list is repainted row by row while the user scrolls it. The work
+    // of laying such a text out stays that of the few lines that show.
+    struct Case {
+        const char* name;
+        QString text;
+        unsigned format;
+        std::vector<TextLine> lines;
+    };
+    QString manyWords;
+    for (int i = 0; i < 40000; ++i)
+        manyWords += QStringLiteral("abcd ");
+    const std::vector<Case> cases = {
+        { "one overlong word, titles", QString(20000, QLatin1Char('x')), kTitles, { Line("xxxxxxx...") } },
+        { "one overlong word, feeds", QString(2000, QLatin1Char('x')), kFeeds,
+            { Line("xxxxxxxxxx"), Line("xxxxxxxxxx"), Line("xxxxxxx...") } },
+        { "very many words, titles", manyWords, kTitles, { Line("abcd abcd"), Line("abcd ab...") } },
+        { "very many words, feeds", manyWords, kFeeds,
+            { Line("abcd abcd"), Line("abcd abcd"), Line("abcd ab...") } },
+    };
+    for (const Case& c : cases) {
+        long long calls = 0;
+        long long measured = 0;
+        const TextMeasure counting { [&](const QString& run) {
+                                        ++calls;
+                                        measured += run.size();
+                                        return kFixed.width(run);
+                                    },
+            kLineHeight };
+        const platform::TextLayout layout = LayoutText(c.text, 60, 35, counting, c.format);
+        EXPECT_EQ(layout.lines, c.lines) << c.name;
+        EXPECT_LT(calls, 200) << c.name;
+        EXPECT_LT(measured, 4 * c.text.size() + 10000) << c.name;
+    }
+}
+
 // Drawing on a canvas with a real font.
 class DrawTextTest : public ::testing::Test {
 protected:
