@@ -1,6 +1,7 @@
 #include "platform/locale.h"
 
 #include "platform/errors.h"
+#include "platform/text.h"
 
 #include <charconv>
 #include <clocale>
@@ -39,21 +40,6 @@ const char* LocaleFormat(nl_item item, const char* fallback)
     return (format == nullptr || *format == '\0') ? fallback : format;
 }
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view TrimBlanks(std::string_view text)
-{
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
 
 bool IsDigit(char c)
 {
@@ -152,7 +138,7 @@ std::string FloatToStr(double value)
 std::optional<double> TryStrToFloat(std::string_view text)
 {
     const char separator = DecimalSeparator();
-    const std::string_view number = TrimBlanks(text);
+    const std::string_view number = Trim(text);
 
     // Validate the shape and build the same number with "." as separator, so that the
     // conversion below never depends on anything but the separator read above.

@@ -108,6 +108,21 @@ std::unique_ptr<Window, XFreeDeleter> Children(Display* display, Window window, 
     return std::unique_ptr<Window, XFreeDeleter>(children);
 }
 
+// Runs action on a connection to the display, for a window of another program; errors
+// of requests on a window that vanished meanwhile are ignored.
+template <class Action>
+void OnWindow(WindowHandle window, Action&& action)
+{
+    if (!window)
+        return;
+    DisplayPtr display = OpenDisplay();
+    if (!display)
+        return;
+    ErrorHandlerScope errors;
+    action(display.get());
+    XSync(display.get(), False);
+}
+
 } // namespace
 
 WindowHandle FindWindowW(const QString& title)
@@ -141,43 +156,31 @@ WindowHandle FindWindowW(const QString& title)
 
 void ShowWindow(WindowHandle window, int showState)
 {
-    if (!window)
-        return;
-    DisplayPtr display = OpenDisplay();
-    if (!display)
-        return;
-    ErrorHandlerScope errors;
-    if (showState == SW_RESTORE || showState == SW_SHOW) {
+    OnWindow(window, [&](Display* d) {
         // Mapping an iconified window asks the window manager to restore it.
-        XMapRaised(display.get(), window);
-    }
-    XSync(display.get(), False);
+        if (showState == SW_RESTORE || showState == SW_SHOW)
+            XMapRaised(d, window);
+    });
 }
 
 void SetForegroundWindow(WindowHandle window)
 {
-    if (!window)
-        return;
-    DisplayPtr display = OpenDisplay();
-    if (!display)
-        return;
-    ErrorHandlerScope errors;
-    Display* d = display.get();
-    // Ask a window manager to activate it, and do it ourselves for a display without one.
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2; // request from a pager or tool
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-    XRaiseWindow(d, window);
-    XSync(d, False);
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable)
-        XSetInputFocus(d, window, RevertToParent, CurrentTime);
-    XSync(d, False);
+    OnWindow(window, [&](Display* d) {
+        // Ask a window manager to activate it, and do it ourselves for a display without one.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // request from a pager or tool
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XRaiseWindow(d, window);
+        XSync(d, False);
+        XWindowAttributes attributes{};
+        if (XGetWindowAttributes(d, window, &attributes) && attributes.map_state == IsViewable)
+            XSetInputFocus(d, window, RevertToParent, CurrentTime);
+    });
 }
 
 void ShowWindow(QWidget* form, int showState)

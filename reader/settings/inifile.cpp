@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/filedescriptor.h"
 #include "platform/locale.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,20 +40,9 @@ private:
     bool committed_ = false;
 };
 
-bool IsBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 std::string Trim(std::string_view text)
 {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return std::string(text);
+    return std::string(platform::Trim(text));
 }
 
 char AsciiLower(char c)

@@ -97,18 +97,8 @@ const std::string& TestDisplay()
 
 ProgramFolder::ProgramFolder()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quorva-e2e-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-    std::filesystem::copy_file(QUORVA_BINARY, path_ / "Quorva");
-    std::filesystem::copy_file(HALVEX_LIBRARY, path_ / std::filesystem::path(HALVEX_LIBRARY).filename());
-}
-
-ProgramFolder::~ProgramFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::copy_file(QUORVA_BINARY, Program());
+    std::filesystem::copy_file(HALVEX_LIBRARY, Path() / std::filesystem::path(HALVEX_LIBRARY).filename());
 }
 
 ProgramProcess::ProgramProcess(const std::filesystem::path& program)

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "temp_dir.h"
+
 
 // The display of the tests: $QUORVA_E2E_DISPLAY when set, else an Xvfb started here
 // (240 x 320) that lives until the test program ends.
@@ -16,15 +18,12 @@ const std::string& TestDisplay();
 class ProgramFolder {
 public:
     ProgramFolder();
-    ~ProgramFolder();
-    ProgramFolder(const ProgramFolder&) = delete;
-    ProgramFolder& operator=(const ProgramFolder&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Program() const { return path_ / "Quorva"; }
+    const std::filesystem::path& Path() const { return dir_.Path(); }
+    std::filesystem::path Program() const { return dir_.Path() / "Quorva"; }
 
 private:
-    std::filesystem::path path_;
+    testing_support::TempDir dir_{"quorva-e2e"};
 };
 
 // One run of the program on the test display.

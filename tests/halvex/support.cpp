@@ -107,21 +107,6 @@ std::optional<std::string> currentValue(const std::string& name)
 
 }  // namespace
 
-TempDir::TempDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "halvex-test-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) {
-        throw std::runtime_error("cannot create a temporary folder");
-    }
-    path_ = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 ChildProcess::~ChildProcess()
 {
     stop();
@@ -176,10 +161,10 @@ ScopedEnv::~ScopedEnv()
 }
 
 PrivateSystemBus::PrivateSystemBus()
-    : address_("unix:path=" + (dir_.path() / "bus").string()),
+    : address_("unix:path=" + (dir_.Path() / "bus").string()),
       addressVariable_("DBUS_SYSTEM_BUS_ADDRESS", address_)
 {
-    const fs::path config = dir_.path() / "bus.conf";
+    const fs::path config = dir_.Path() / "bus.conf";
     std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC"
                              " \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\""
                              " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"

@@ -13,22 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "temp_dir.h"
+
 namespace halvex_test {
 
-// A fresh folder below the system's temporary folder, removed with its
-// contents at the end.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 // A child process started without a shell, its output sent to /dev/null;
 // terminated and reaped at the end.

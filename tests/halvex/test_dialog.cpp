@@ -130,8 +130,8 @@ TEST_P(HalvexDialogModes, ShowsTheDialogOfTheModeAndReturnsTheTypedPath)
 {
     const ModeCase& c = GetParam();
     TempDir dir;
-    const std::u16string initial = c.withInitialDirectory ? toU16(dir.path().string()) : u"";
-    const fs::path expected = dir.path() / "chosen.lng";
+    const std::u16string initial = c.withInitialDirectory ? toU16(dir.Path().string()) : u"";
+    const fs::path expected = dir.Path() / "chosen.lng";
     // Without an initial folder the dialog starts where Qt's dialog starts
     // by default (the folder last visited, at first the current one).
     const QString defaultDirectory = QFileDialog().directory().absolutePath();
@@ -169,7 +169,7 @@ TEST_P(HalvexDialogModes, ShowsTheDialogOfTheModeAndReturnsTheTypedPath)
     EXPECT_FALSE(seen->native);
     EXPECT_TRUE(seen->confirmsOverwrite);
     EXPECT_FALSE(seen->hasOwner);
-    EXPECT_EQ(seen->directory, c.withInitialDirectory ? qstr(dir.path()) : defaultDirectory);
+    EXPECT_EQ(seen->directory, c.withInitialDirectory ? qstr(dir.Path()) : defaultDirectory);
     EXPECT_EQ(seen->filters, QStringList{QStringLiteral("language files (*.lng)")});
     EXPECT_TRUE(seen->suffix.isEmpty());
     EXPECT_TRUE(seen->closed);
@@ -248,8 +248,8 @@ TEST_P(HalvexDialogTypedNames, ReturnsWhatTheDialogAccepts)
 {
     const TypedCase& c = GetParam();
     TempDir dir;
-    std::ofstream(dir.path() / "old.opml") << "<opml/>\n";
-    const std::u16string initial = toU16(dir.path().string());
+    std::ofstream(dir.Path() / "old.opml") << "<opml/>\n";
+    const std::u16string initial = toU16(dir.Path().string());
 
     bool closed = false;
     bool asked = false;
@@ -274,7 +274,7 @@ TEST_P(HalvexDialogTypedNames, ReturnsWhatTheDialogAccepts)
     ASSERT_TRUE(driver.ran());
     EXPECT_EQ(asked, c.overwrite != Overwrite::NotAsked);
     EXPECT_EQ(closed, c.expected != nullptr);
-    EXPECT_EQ(result(path), c.expected ? (dir.path() / c.expected).string() : "CANCEL");
+    EXPECT_EQ(result(path), c.expected ? (dir.Path() / c.expected).string() : "CANCEL");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -341,7 +341,7 @@ class HalvexDialogTwoCalls : public ::testing::TestWithParam<SecondCallCase> {};
 TEST_P(HalvexDialogTwoCalls, TheSecondCallOverwritesTheFirstPath)
 {
     TempDir dir;
-    const std::u16string initial = toU16(dir.path().string());
+    const std::u16string initial = toU16(dir.Path().string());
     const auto choose = [&](const char* name) {
         return ModalDriver<QFileDialog>([name](QFileDialog& dialog) {
             if (!chooseName(dialog, QString::fromUtf8(name))) {
@@ -355,7 +355,7 @@ TEST_P(HalvexDialogTwoCalls, TheSecondCallOverwritesTheFirstPath)
         auto driver = choose("first.lng");
         first = myOpenSaveDialog(0, initial.c_str(), languageFilter.c_str(), u"");
     }
-    ASSERT_EQ(result(first), (dir.path() / "first.lng").string());
+    ASSERT_EQ(result(first), (dir.Path() / "first.lng").string());
 
     const char16_t* second = nullptr;
     switch (GetParam().second) {
@@ -378,7 +378,7 @@ TEST_P(HalvexDialogTwoCalls, TheSecondCallOverwritesTheFirstPath)
     }
 
     const std::string expected = *GetParam().firstPathReadsAfterwards
-        ? (dir.path() / GetParam().firstPathReadsAfterwards).string()
+        ? (dir.Path() / GetParam().firstPathReadsAfterwards).string()
         : std::string();
     EXPECT_EQ(toUtf8(first), expected);
 }
@@ -393,8 +393,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HalvexDialogThreads, ACallFromAnotherThreadShowsTheDialogOnTheGuiThread)
 {
     TempDir dir;
-    const std::u16string initial = toU16(dir.path().string());
-    const fs::path expected = dir.path() / "worker.lng";
+    const std::u16string initial = toU16(dir.Path().string());
+    const fs::path expected = dir.Path() / "worker.lng";
 
     bool onGuiThread = false;
     ModalDriver<QFileDialog> driver([&](QFileDialog& dialog) {

@@ -108,7 +108,7 @@ TEST(HalvexConnectWithoutService, NoNetworkManagerOnTheBusGivesZeroAtOnce)
 TEST(HalvexConnectWithoutService, NoBusGivesZeroAtOnce)
 {
     TempDir dir;
-    ScopedEnv address("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir.path() / "no-bus").string());
+    ScopedEnv address("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + (dir.Path() / "no-bus").string());
     const auto start = Clock::now();
     EXPECT_EQ(ConnectToNetwork(5000), 0);
     EXPECT_LE(secondsSince(start), 2.0);

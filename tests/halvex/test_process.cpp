@@ -43,7 +43,7 @@ class HalvexWinExecArguments : public ::testing::TestWithParam<CommandLineCase> 
 TEST_P(HalvexWinExecArguments, StartsTheProgramWithTheSplitArguments)
 {
     TempDir dir;
-    const fs::path record = dir.path() / "record";
+    const fs::path record = dir.Path() / "record";
     ScopedEnv recordVariable("HALVEX_TEST_RECORD", record.string());
 
     const std::u16string application = toU16(HALVEX_RECORD_SCRIPT);
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HalvexWinExecCE, ReturnsBeforeTheProgramEnds)
 {
     TempDir dir;
-    const fs::path record = dir.path() / "record";
-    const fs::path gate = dir.path() / "gate";
+    const fs::path record = dir.Path() / "record";
+    const fs::path gate = dir.Path() / "gate";
     ScopedEnv recordVariable("HALVEX_TEST_RECORD", record.string());
     ScopedEnv gateVariable("HALVEX_TEST_GATE", gate.string());
 
@@ -104,12 +104,12 @@ class HalvexWinExecFailures : public ::testing::TestWithParam<StartFailureCase> 
 TEST_P(HalvexWinExecFailures, ReturnsTheSystemsErrorNumber)
 {
     TempDir dir;
-    std::ofstream(dir.path() / "plain.txt") << "not a program\n";
-    fs::create_directory(dir.path() / "folder");
+    std::ofstream(dir.Path() / "plain.txt") << "not a program\n";
+    fs::create_directory(dir.Path() / "folder");
 
     const StartFailureCase& c = GetParam();
     if (c.file) {
-        const std::u16string application = toU16((dir.path() / c.file).string());
+        const std::u16string application = toU16((dir.Path() / c.file).string());
         EXPECT_EQ(WinExecCE(application.c_str(), u"arg"), c.expected);
     } else {
         EXPECT_EQ(WinExecCE(nullptr, nullptr), c.expected);
@@ -131,12 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
 class HalvexCmdWinexec : public ::testing::TestWithParam<const char*> {
 protected:
     HalvexCmdWinexec()
-        : record_(dir_.path() / "record"),
+        : record_(dir_.Path() / "record"),
           recordVariable_("HALVEX_TEST_RECORD", record_.string()),
-          path_("PATH", (dir_.path() / "bin").string() + ":/usr/bin:/bin")
+          path_("PATH", (dir_.Path() / "bin").string() + ":/usr/bin:/bin")
     {
-        fs::create_directory(dir_.path() / "bin");
-        fs::create_symlink(HALVEX_RECORD_SCRIPT, dir_.path() / "bin" / "xdg-open");
+        fs::create_directory(dir_.Path() / "bin");
+        fs::create_symlink(HALVEX_RECORD_SCRIPT, dir_.Path() / "bin" / "xdg-open");
     }
 
     TempDir dir_;
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HalvexCmdWinexecWithoutOpener, ReturnsZero)
 {
     TempDir dir;
-    ScopedEnv path("PATH", dir.path().string());
+    ScopedEnv path("PATH", dir.Path().string());
     EXPECT_EQ(cmdWinexec(u"http://example.org/"), 0);
     EXPECT_TRUE(noChildLeft());
 }
