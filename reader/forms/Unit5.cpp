@@ -7,28 +7,14 @@
 #include "platform/bind.h"
 #include "platform/controls.h"
 #include "platform/drawtext.h"
+#include "platform/layout.h"
 #include "platform/window.h"
 
 TForm5* Form5 = nullptr;
 
-namespace {
-
-void MoveTop(QWidget* control, int by)
-{
-    control->move(control->x(), control->y() + by);
-}
-
-void GrowHeight(QWidget* control, int by)
-{
-    control->resize(control->width(), control->height() + by);
-}
-
-void GrowWidth(QWidget* control, int by)
-{
-    control->resize(control->width() + by, control->height());
-}
-
-} // namespace
+using platform::GrowHeight;
+using platform::GrowWidth;
+using platform::MoveTop;
 
 TForm5::TForm5()
 {

@@ -2,6 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "platform/bind.h"
+#include "platform/layout.h"
 
 TForm6* Form6 = nullptr;
 
@@ -31,11 +32,11 @@ void TForm6::FormCreate()
     const int half = dh / 2;
     // A lower work area shrinks nothing; a narrower one does make the text box narrower.
     if (dh > 0) {
-        Image3->move(Image3->x(), Image3->y() + half);
-        Image2->move(Image2->x(), Image2->y() + dh);
-        Memo1->resize(Memo1->width(), Memo1->height() + dh);
+        platform::MoveTop(Image3, half);
+        platform::MoveTop(Image2, dh);
+        platform::GrowHeight(Memo1, dh);
     }
-    Memo1->resize(Memo1->width() + dw, Memo1->height());
+    platform::GrowWidth(Memo1, dw);
 }
 
 void TForm6::FormDeactivate()
