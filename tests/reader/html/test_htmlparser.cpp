@@ -11,6 +11,18 @@
 
 namespace {
 
+// Feeds the input to the parser in pieces of random length (0 to maxPiece), then ends it.
+void ExecInPieces(THTMLParser& parser, std::string_view input, std::mt19937& rng, std::size_t maxPiece)
+{
+    std::size_t pos = 0;
+    while (pos < input.size()) {
+        const std::size_t len = std::uniform_int_distribution<std::size_t>(0, maxPiece)(rng);
+        parser.Exec(input.substr(pos, len));
+        pos += len;
+    }
+    parser.Finish();
+}
+
 // ---------------------------------------------------------------------------------
 // Expected nodes, and a readable rendering of the parser's nodes to compare with.
 
@@ -530,13 +542,7 @@ TEST(Parser, PiecesMatchWholeOnGeneratedMarkup)
         for (int n = length(rng); n > 0; --n)
             input += alphabet[pick(rng)];
         THTMLParser pieces;
-        std::size_t pos = 0;
-        while (pos < input.size()) {
-            const std::size_t len = std::uniform_int_distribution<std::size_t>(0, 5)(rng);
-            pieces.Exec(std::string_view(input).substr(pos, len));
-            pos += len;
-        }
-        pieces.Finish();
+        ExecInPieces(pieces, input, rng, 5);
         ASSERT_EQ(Render(pieces), Parse(input)) << "input [" << input << "]";
     }
 }
@@ -647,13 +653,7 @@ TEST(Parser, MatchesLiteralStateMachineOnGeneratedMarkup)
         ASSERT_EQ(RawNodes(whole), expected) << "input [" << input << "]";
 
         THTMLParser split;
-        std::size_t pos = 0;
-        while (pos < input.size()) {
-            const std::size_t len = std::uniform_int_distribution<std::size_t>(0, 12)(rng);
-            split.Exec(std::string_view(input).substr(pos, len));
-            pos += len;
-        }
-        split.Finish();
+        ExecInPieces(split, input, rng, 12);
         ASSERT_EQ(RawNodes(split), expected) << "input in pieces [" << input << "]";
     }
 }
