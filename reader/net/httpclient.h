@@ -1,0 +1,87 @@
+#pragma once
+// The HTTP client component of the feed-choice form: host, port and path set before
+// sending, one GET request, and the events of its answer delivered through the
+// application's event loop (headers once, body pieces in order, then either the
+// body's end or one error).
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace net {
+
+// The parts of a request URL as the client's splitter gives them.
+struct UrlParts {
+    std::string host;
+    uint16_t port = 80;
+    std::string uri;     // from the first "/" after the host, blanks as "%20"
+    bool secure = false; // the URL began with "https://"
+};
+
+// The first seven characters are taken as the scheme, eight for "https://" (default
+// port 443 then); the host runs to the next "/"; ":port" after the host is read as a
+// 16-bit value; in the path every blank becomes "%20" and nothing else changes.
+UrlParts SplitUrl(const std::string& url);
+
+// The request as it goes on the wire: "GET <uri> HTTP/1.1", "Host: <host>" with
+// ":<port>" when the port is not 80, an empty line; CR LF line ends.
+std::string RequestBytes(const std::string& host, uint16_t port, const std::string& uri);
+
+class THTTPClient : public QObject {
+    Q_OBJECT
+public:
+    // The events. Each runs on the GUI thread from the event loop, never from inside
+    // another of them; a handler may call Disconnect or SendRequest.
+    using HeadersHandler = std::function<void(THTTPClient& client)>;
+    // A piece of the body; returns how many bytes it took (the form takes them all).
+    using InputHandler = std::function<std::size_t(THTTPClient& client, const char* data, std::size_t size)>;
+    using DoneHandler = std::function<void(THTTPClient& client)>;
+    // A failed request: a text a user can read. Reported exactly once per request.
+    using ErrorHandler = std::function<void(const std::string& message, THTTPClient& client)>;
+
+    explicit THTTPClient(QObject* parent = nullptr);
+    ~THTTPClient() override;
+
+    void SetHost(const std::string& host);
+    const std::string& Host() const;
+    void SetPort(uint16_t port);
+    uint16_t Port() const;
+    void SetURI(const std::string& uri);
+    const std::string& URI() const;
+    // TLS on the port, the peer's certificate and host name checked against the
+    // system's certificate store (or the file given by SetCaFile, for tests).
+    void SetSecure(bool secure);
+    bool Secure() const;
+    void SetCaFile(const std::string& path);
+
+    // Limits: no connection within connectSeconds, or no byte for idleSeconds while
+    // a transfer runs, ends the request with an error. Defaults 30 and 60.
+    void SetTimeouts(int connectSeconds, int idleSeconds);
+
+    void SetOnProcessHeaders(HeadersHandler handler);
+    void SetOnInput(InputHandler handler);
+    void SetOnDoneInput(DoneHandler handler);
+    void SetOnError(ErrorHandler handler);
+
+    // Sends GET URI to Host:Port. Returns at once; the answer arrives as events.
+    // A request still running is ended first, without an event.
+    void SendRequest();
+    // Closes the connection and ends a running request; no event follows.
+    void Disconnect();
+    bool Active() const;
+
+    // The value of a response header of the current answer (name matched without
+    // regard to case), empty when it is missing. Valid from the headers event on.
+    std::string ResponseHeader(const std::string& name) const;
+    // The status code of the current answer, 0 before its headers.
+    int StatusCode() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace net
