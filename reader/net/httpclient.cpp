@@ -302,8 +302,11 @@ struct THTTPClient::Impl {
             // Content-Encoding is left alone.
             && Set(e, CURLOPT_HTTP_CONTENT_DECODING, 0L) && Set(e, CURLOPT_HTTP_TRANSFER_DECODING, 1L)
             && Set(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectSeconds) * 1000L)
-            && Set(e, CURLOPT_SSL_VERIFYPEER, 1L) && Set(e, CURLOPT_SSL_VERIFYHOST, 2L)
-            && Set(e, CURLOPT_ERRORBUFFER, errorBuffer_)
+            && Set(e, CURLOPT_SSL_VERIFYPEER, 1L)
+            && Set(e, CURLOPT_SSL_VERIFYHOST, 2L)
+            // Ending a request while its host name is being looked up leaves the lookup
+            // thread to finish alone instead of waiting for it on the GUI thread.
+            && Set(e, CURLOPT_QUICK_EXIT, 1L) && Set(e, CURLOPT_ERRORBUFFER, errorBuffer_)
             && Set(e, CURLOPT_HEADERFUNCTION, &Impl::HeaderCallback) && Set(e, CURLOPT_HEADERDATA, this)
             && Set(e, CURLOPT_WRITEFUNCTION, &Impl::WriteCallback) && Set(e, CURLOPT_WRITEDATA, this)
             && Set(e, CURLOPT_PREREQFUNCTION, &Impl::PrereqCallback) && Set(e, CURLOPT_PREREQDATA, this);
