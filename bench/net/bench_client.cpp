@@ -12,6 +12,8 @@
 //   bench_client [megabytes]   (default 50)
 
 #include "net/httpclient.h"
+#include "service_process.h"
+#include "temp_dir.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -21,24 +23,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <signal.h>
-#include <spawn.h>
-#include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include <zlib.h>
-
-extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -54,40 +45,6 @@ double PeakRssMb()
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
-
-class Service {
-public:
-    Service(const fs::path& dir, const std::string& mode)
-    {
-        const fs::path portFile = dir / ("port-" + mode);
-        std::vector<std::string> args = { QUORVA_TEST_SERVICE_MAIN, "--port-file", portFile.string(),
-            "--mode", mode, "--body", "big", (dir / "body").string() };
-        std::vector<char*> argv;
-        for (std::string& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start the service");
-        for (int i = 0; i < 3000 && port_.empty(); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ifstream in(portFile);
-            std::getline(in, port_);
-        }
-        if (port_.empty())
-            throw std::runtime_error("the service did not start");
-    }
-    ~Service()
-    {
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-    }
-    std::string Url() const { return "http://127.0.0.1:" + port_ + "/core.php?big"; }
-
-private:
-    pid_t pid_ = -1;
-    std::string port_;
-};
 
 struct Figures {
     double seconds = 0;
@@ -150,12 +107,11 @@ int main(int argc, char** argv)
     const size_t megabytes = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 50;
     const size_t size = megabytes << 20;
 
-    const fs::path dir = fs::temp_directory_path() / ("quorva-bench-client-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const testing_support::TempDir dir("quorva-bench-client");
     // Written in steps, so that the body never stands whole in this process's memory.
     uLong expected = crc32(0, nullptr, 0);
     {
-        std::ofstream out(dir / "body", std::ios::binary);
+        std::ofstream out(dir.File("body"), std::ios::binary);
         std::string step(1 << 20, '\0');
         uint32_t x = 2463534242u;
         for (size_t written = 0; written < size; written += step.size()) {
@@ -174,13 +130,13 @@ int main(int argc, char** argv)
     bool goalsMet = true;
     std::printf("HTTP client, %zu MB body on loopback, best of %d runs\n", megabytes, kRuns);
     for (const char* mode : { "content-length", "chunked" }) {
-        Service service(dir, mode);
+        testing_support::ServiceProcess service({ "--mode", mode, "--body", "big", dir.File("body") });
         const double baseline = PeakRssMb();
         Figures best;
         best.seconds = 1e9;
         double worstGap = 0;
         for (int run = 0; run < kRuns; ++run) {
-            const Figures figures = Fetch(service.Url());
+            const Figures figures = Fetch(service.BaseUrl() + "core.php?big");
             if (!figures.ok || figures.bytes != size || figures.crc != expected) {
                 std::printf("  %-15s FAILED: %zu bytes received\n", mode, figures.bytes);
                 goalsMet = false;
@@ -197,7 +153,6 @@ int main(int argc, char** argv)
             growth, kMemoryGoalMb);
         goalsMet = goalsMet && worstGap <= kGapGoalMs && growth <= kMemoryGoalMb;
     }
-    fs::remove_all(dir);
     std::printf("%s\n", goalsMet ? "goals met" : "GOAL MISSED");
     return goalsMet ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #include "compression_service.h"
 #include "net/httpclient.h"
 #include "recorder.h"
+#include "service_process.h"
 #include "temp_dir.h"
 
 #include <chrono>
@@ -35,28 +36,14 @@ TEST(ServiceProcess, ServesFeedsUntilTerminated)
     std::ofstream(dir.File("feed.xml"), std::ios::binary) << envelope;
     const std::string feed = "http://news.example/rss";
 
-    std::vector<std::string> args = { QUORVA_TEST_SERVICE_MAIN, "--port-file", dir.File("port"), "--mode",
-        "chunked", "--feed", feed, dir.File("feed.xml"), "--request-log", dir.File("requests"),
-        "--tls-ca-file", dir.File("ca.pem") };
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-
-    std::string port;
-    for (int i = 0; i < 1000 && port.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        port = ReadFile(dir.File("port"));
-    }
-    ASSERT_FALSE(port.empty());
-    port.pop_back(); // the line end
+    testing_support::ServiceProcess service({ "--mode", "chunked", "--feed", feed, dir.File("feed.xml"),
+        "--request-log", dir.File("requests"), "--tls-ca-file", dir.File("ca.pem") });
+    ASSERT_EQ(service.BaseUrl(), "https://127.0.0.1:" + std::to_string(service.Port()) + "/");
 
     net::THTTPClient client;
     testing_support::EventRecorder events(client);
     client.SetCaFile(dir.File("ca.pem"));
-    const std::string url = "https://127.0.0.1:" + port + "/core.php?" + feed;
+    const std::string url = service.BaseUrl() + "core.php?" + feed;
     testing_support::Aim(client, url);
     client.SendRequest();
     ASSERT_TRUE(events.Wait());
@@ -64,13 +51,13 @@ TEST(ServiceProcess, ServesFeedsUntilTerminated)
     EXPECT_EQ(events.body, testing_support::GzipBytes(envelope));
     EXPECT_EQ(client.ResponseHeader("Transfer-Encoding"), "chunked");
     EXPECT_EQ(ReadFile(dir.File("requests")),
-        net::RequestBytes("127.0.0.1", static_cast<uint16_t>(std::stoi(port)), net::SplitUrl(url).uri));
+        net::RequestBytes("127.0.0.1", service.Port(), net::SplitUrl(url).uri));
+    EXPECT_EQ(service.Stop(), 0);
+}
 
-    ASSERT_EQ(kill(pid, SIGTERM), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+TEST(ServiceProcess, RefusesUnknownArguments)
+{
+    EXPECT_THROW(testing_support::ServiceProcess({ "--mode", "no-such-mode" }), std::runtime_error);
 }
 
 } // namespace
