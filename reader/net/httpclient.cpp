@@ -612,24 +612,25 @@ struct THTTPClient::Impl {
         while (!events_.empty()) {
             Event event = std::move(events_.front());
             events_.pop_front();
+            if (event.kind == Event::Done || event.kind == Event::Error)
+                active_ = false;
+            // The handler is called on a copy, so that it may replace itself.
             switch (event.kind) {
             case Event::Headers:
-                if (onHeaders)
-                    onHeaders(owner_);
+                if (HeadersHandler handler = onHeaders)
+                    handler(owner_);
                 break;
             case Event::Input:
-                if (onInput)
-                    onInput(owner_, event.text.data(), event.text.size());
+                if (InputHandler handler = onInput)
+                    handler(owner_, event.text.data(), event.text.size());
                 break;
             case Event::Done:
-                active_ = false;
-                if (onDone)
-                    onDone(owner_);
+                if (DoneHandler handler = onDone)
+                    handler(owner_);
                 break;
             case Event::Error:
-                active_ = false;
-                if (onError)
-                    onError(event.text, owner_);
+                if (ErrorHandler handler = onError)
+                    handler(event.text, owner_);
                 break;
             }
             if (alive.expired())

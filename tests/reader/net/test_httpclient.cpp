@@ -439,9 +439,12 @@ TEST_F(HttpClientTest, InputHandlerMayRunANestedLoop)
 TEST_F(HttpClientTest, ErrorHandlerMaySendAgain)
 {
     service.SetMode(ServiceMode::CloseBeforeHeaders);
-    events.afterError = [this](net::THTTPClient& c) {
+    bool retried = false;
+    events.afterError = [&](net::THTTPClient& c) {
+        if (retried)
+            return;
+        retried = true;
         service.SetMode(ServiceMode::ContentLength);
-        events.afterError = nullptr;
         c.SendRequest();
     };
     Aim(client, service.RequestUrl(kFeed));
