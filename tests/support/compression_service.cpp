@@ -25,8 +25,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include <zlib.h>
-
 namespace testing_support {
 
 namespace {
@@ -215,24 +213,6 @@ std::string MakeEnvelope(const std::vector<EnvelopeItem>& items, long long origi
     return xml;
 }
 
-std::string GzipBytes(const std::string& data)
-{
-    z_stream stream {};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
-    return out;
-}
-
 std::string CompressionService::FeedUrlOf(const std::string& target)
 {
     static const std::string kKey = "core.php?";
@@ -366,7 +346,7 @@ struct CompressionService::State {
             return feed.body;
         std::string body = *feed.body;
         if (current == ServiceMode::WrongCrc && body.size() >= 8)
-            body[body.size() - 8] = static_cast<char>(body[body.size() - 8] ^ 0x5A);
+            body = WithTrailerByteChanged(std::move(body), 8);
         if (current == ServiceMode::WrongLength && body.size() >= 4) {
             for (size_t i = body.size() - 4; i < body.size(); ++i) {
                 body[i] = static_cast<char>(static_cast<unsigned char>(body[i]) + 1);

@@ -9,6 +9,8 @@
 //     service.AddFeed("http://example.com/rss", testing_support::MakeEnvelope({{"T", "D"}}, 2048));
 //     client URL: service.RequestUrl("http://example.com/rss")
 
+#include "gzip_bytes.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -53,8 +55,6 @@ struct EnvelopeItem {
 
 // An envelope: <Quorva><originalSize>N</originalSize><rss><channel> with the items.
 std::string MakeEnvelope(const std::vector<EnvelopeItem>& items, long long originalSize);
-// The gzip stream of data (zlib, default level).
-std::string GzipBytes(const std::string& data);
 
 class CompressionService {
 public:
