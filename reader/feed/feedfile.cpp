@@ -6,17 +6,18 @@
 #include "platform/codepage.h"
 #include "platform/filedescriptor.h"
 #include "platform/locale.h"
+#include "settings/paths.h"
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // How envelopes are read
@@ -93,8 +94,10 @@ int ReadFromDescriptor(void* context, char* buffer, int length)
 // XML or declares entities.
 DocPtr ReadDocument(const std::string& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    // Not blocking, so that a FIFO in the file's place is refused instead of waited on.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
 
     xmlInitParser();
@@ -257,8 +260,7 @@ void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSiz
 
 bool LoadFeedFile(TitlesView& titles, const std::string& path, int32_t& plainSize)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    if (!FileExists(path))
         return false;
 
     ClearTitles(titles);

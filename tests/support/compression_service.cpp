@@ -29,7 +29,7 @@ namespace testing_support {
 
 namespace {
 
-constexpr std::array<std::pair<ServiceMode, std::string_view>, 17> kModeNames { {
+constexpr std::array<std::pair<ServiceMode, std::string_view>, 18> kModeNames { {
     { ServiceMode::ContentLength, "content-length" },
     { ServiceMode::Chunked, "chunked" },
     { ServiceMode::CloseDelimited, "close-delimited" },
@@ -47,6 +47,7 @@ constexpr std::array<std::pair<ServiceMode, std::string_view>, 17> kModeNames { 
     { ServiceMode::WrongLength, "wrong-length" },
     { ServiceMode::Truncated, "truncated" },
     { ServiceMode::Plain, "plain" },
+    { ServiceMode::BadLength, "bad-length" },
 } };
 
 constexpr size_t kMaxRequest = 64 * 1024;
@@ -424,6 +425,10 @@ struct CompressionService::State {
         case ServiceMode::ContentEncoding:
             connection.Send(
                 StatusHead("200 OK", type + "Content-Encoding: gzip\r\n" + LengthField(body->size())))
+                && connection.Send(*body);
+            break;
+        case ServiceMode::BadLength:
+            connection.Send(StatusHead("200 OK", type + "Content-Length: many\r\n"))
                 && connection.Send(*body);
             break;
         case ServiceMode::Interim:
