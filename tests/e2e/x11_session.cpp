@@ -15,6 +15,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -101,10 +102,12 @@ ProgramFolder::ProgramFolder()
     std::filesystem::copy_file(HALVEX_LIBRARY, Path() / std::filesystem::path(HALVEX_LIBRARY).filename());
 }
 
-ProgramProcess::ProgramProcess(const std::filesystem::path& program)
+ProgramProcess::ProgramProcess(const std::filesystem::path& program,
+                               const std::vector<std::string>& extraEnvironment)
 {
     std::vector<std::string> env = {"DISPLAY=" + TestDisplay(), "QT_QPA_PLATFORM=xcb", "HOME=/tmp",
                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());
@@ -243,5 +246,70 @@ void DisplayConnection::RequestClose(Window window)
 void DisplayConnection::Destroy(Window window)
 {
     XDestroyWindow(display_, window);
+    XSync(display_, False);
+}
+
+std::string DisplayConnection::Title(Window window)
+{
+    return TitleOf(display_, window);
+}
+
+Window DisplayConnection::WaitForTopmost(const std::string& title, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        const Window top = TopmostViewable();
+        if (top && Title(top) == title)
+            return top;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+ScreenBox DisplayConnection::Geometry(Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return {};
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+}
+
+ScreenImage DisplayConnection::Capture(const ScreenBox& box)
+{
+    XSync(display_, False);
+    XImage* image = XGetImage(display_, DefaultRootWindow(display_), box.x, box.y,
+                              static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), AllPlanes,
+                              ZPixmap);
+    if (!image)
+        throw std::runtime_error("the screen cannot be read");
+    ScreenImage result{box.width, box.height, {}};
+    result.pixels.reserve(static_cast<size_t>(box.width) * box.height);
+    for (int y = 0; y < box.height; ++y) {
+        for (int x = 0; x < box.width; ++x)
+            result.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(image);
+    return result;
+}
+
+void DisplayConnection::Click(int x, int y)
+{
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+}
+
+void DisplayConnection::PressKey(const std::string& name)
+{
+    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
+    if (code == 0)
+        throw std::runtime_error("no key " + name);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
     XSync(display_, False);
 }

@@ -3,9 +3,11 @@
 // of the program in a folder of its own, its process, and a look at its windows.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -29,7 +31,9 @@ private:
 // One run of the program on the test display.
 class ProgramProcess {
 public:
-    explicit ProgramProcess(const std::filesystem::path& program);
+    // extraEnvironment: "NAME=value" entries beside those every run gets.
+    explicit ProgramProcess(const std::filesystem::path& program,
+                            const std::vector<std::string>& extraEnvironment = {});
     ~ProgramProcess(); // ends the process if it still runs
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
@@ -45,6 +49,22 @@ private:
 // X11 types, without the X headers and their macros.
 struct _XDisplay;
 using XWindow = unsigned long;
+
+// A window's place on the screen, its border excluded.
+struct ScreenBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Pixels taken from the screen, 0xRRGGBB each, row by row.
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
 
 // A connection to the test display.
 class DisplayConnection {
@@ -69,6 +89,17 @@ public:
     void Destroy(XWindow window);
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(XWindow window);
+
+    std::string Title(XWindow window);
+    // Waits up to limit until the highest viewable window has this title; 0 if none.
+    XWindow WaitForTopmost(const std::string& title, std::chrono::milliseconds limit);
+    ScreenBox Geometry(XWindow window);
+    // What the screen shows in the box (inside the screen).
+    ScreenImage Capture(const ScreenBox& box);
+    // A tap of the first button at a point of the screen, as the user's pointer makes it.
+    void Click(int x, int y);
+    // A press and release of the key with this name ("Escape", "Return").
+    void PressKey(const std::string& name);
 
 private:
     _XDisplay* display_ = nullptr;
