@@ -1,5 +1,6 @@
 #include "compression_service.h"
 
+#include "escape_xml.h"
 #include "temp_dir.h"
 #include "test_certificates.h"
 
@@ -54,27 +55,6 @@ constexpr size_t kMaxRequest = 64 * 1024;
 
 const std::string kNotFoundPage
     = "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n";
-
-std::string EscapeXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 struct SslCtxDeleter {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
