@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -71,6 +72,22 @@ int Count(const ScreenImage& image, const std::function<bool(uint32_t)>& test)
     return count;
 }
 
+// Does act until done holds: a tap or a key that comes before its window is ready
+// for it is lost, and is made again.
+bool Until(const std::function<void()>& act, const std::function<bool()>& done)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        act();
+        const auto deadline = std::chrono::steady_clock::now() + 4s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (done())
+                return true;
+            std::this_thread::sleep_for(20ms);
+        }
+    }
+    return false;
+}
+
 bool Dark(uint32_t pixel)
 {
     return (pixel >> 16 & 0xFF) < 96 && (pixel >> 8 & 0xFF) < 96 && (pixel & 0xFF) < 96;
@@ -124,14 +141,24 @@ protected:
 
     std::string Requests() const { return ReadAll(work_.File("requests")); }
 
-    // Leggi RSS, the first feed (selected when the form opens) and scarica.
+    bool Topmost(const std::string& title)
+    {
+        const XWindow top = display_.TopmostViewable();
+        return top && display_.Title(top) == title;
+    }
+
+    // Leggi RSS, the first feed (selected when the form opens) and scarica, which
+    // either sends the request or asks about the stored copy.
     XWindow ChooseAndDownload(XWindow main)
     {
-        ReadFeeds(main);
-        const XWindow choice = display_.WaitForTopmost(kChoiceTitle, 20s);
-        EXPECT_NE(choice, 0u) << "the feed-choice form did not come up";
-        if (choice)
-            Scarica(choice);
+        if (!Until([&] { ReadFeeds(main); }, [&] { return Topmost(kChoiceTitle); })) {
+            ADD_FAILURE() << "the feed-choice form did not come up";
+            return 0;
+        }
+        const XWindow choice = display_.TopmostViewable();
+        const bool started = Until([&] { Scarica(choice); },
+            [&] { return !Requests().empty() || Topmost(kTitlesTitle) || Topmost("Feed exists"); });
+        EXPECT_TRUE(started) << "scarica did nothing";
         return choice;
     }
 
@@ -179,8 +206,10 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
 
         // Back on the feed choice, the status line shows the sizes and their cost.
         const Form titlesForm { display_.Geometry(titles) };
-        display_.Click(titlesForm.X(1 + 18), titlesForm.Y(123 + titlesForm.Dh() / 2 + 18));
-        ASSERT_EQ(display_.WaitForTopmost(kChoiceTitle, 20s), choice);
+        ASSERT_TRUE(
+            Until([&] { display_.Click(titlesForm.X(1 + 18), titlesForm.Y(123 + titlesForm.Dh() / 2 + 18)); },
+                [&] { return Topmost(kChoiceTitle); }));
+        ASSERT_EQ(display_.TopmostViewable(), choice);
         const Form choiceForm { display_.Geometry(choice) };
         const ScreenImage status = display_.Capture(
             { choiceForm.X(8), choiceForm.Y(178 + choiceForm.Dh()), 224 + choiceForm.Dw(), 30 });
@@ -198,9 +227,10 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
     ASSERT_NE(main, 0u);
     ASSERT_NE(ChooseAndDownload(main), 0u);
     ASSERT_NE(display_.WaitForTopmost("Feed exists", 20s), 0u) << "no question about the stored copy";
-    display_.PressKey("Escape"); // the box's No
-    const XWindow titles = display_.WaitForTopmost(kTitlesTitle, 20s);
-    ASSERT_NE(titles, 0u) << "the titles form did not come to the front";
+    // The box's No.
+    ASSERT_TRUE(Until([&] { display_.PressKey("Escape"); }, [&] { return Topmost(kTitlesTitle); }))
+        << "the titles form did not come to the front";
+    const XWindow titles = display_.TopmostViewable();
     ExpectTitlesShown(titles, 2);
     EXPECT_EQ(Requests(), request) << "no second request";
     EXPECT_EQ(ReadAll(copy), kEnvelope);

@@ -235,7 +235,7 @@ TEST_F(DownloadTest, TheRequestReachesTheServiceAsTheFormBuildsIt)
 TEST_F(DownloadTest, WhileTheBodyArrivesNeitherScaricaNorTheListChangeTheDownload)
 {
     service_.SetMode(ServiceMode::Trickle);
-    service_.SetTrickleDelay(std::chrono::microseconds(500));
+    service_.SetTrickleDelay(std::chrono::milliseconds(2));
     TForm2& form = Ready();
     boxes_.Answer(platform::IDYES);
     form.Button1Click();
