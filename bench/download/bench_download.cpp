@@ -40,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -56,13 +57,26 @@ constexpr double kMemoryGoal = 3.0;
 constexpr double kGapGoalMs = 100.0;
 const char* const kFeedUrl = "http://news.example/big";
 
+// The peak resident memory of this process so far, in KiB. Taken here rather than
+// from the parent's wait: a child started by posix_spawn is first counted with the
+// parent's memory, which holds the whole envelope.
+long PeakKiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
 double Milliseconds(Clock::duration duration)
 {
     return std::chrono::duration<double, std::milli>(duration).count();
 }
 
 // One download in this process; prints: whole s, transfer s, completion s, longest
-// gap ms, titles listed, boxes shown.
+// gap ms, titles listed, boxes shown, peak memory KiB.
 int FetchOnce(int argc, char** argv, const std::string& baseUrl, const std::string& folder)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -120,9 +134,9 @@ int FetchOnce(int argc, char** argv, const std::string& baseUrl, const std::stri
         loop.exec();
     }
     const Clock::time_point end = Clock::now();
-    std::printf("%.6f %.6f %.6f %.3f %d %d\n", Milliseconds(end - start) / 1000,
+    std::printf("%.6f %.6f %.6f %.3f %d %d %ld\n", Milliseconds(end - start) / 1000,
         Milliseconds(bodyEnd - start) / 1000, Milliseconds(end - bodyEnd) / 1000, longestGapMs,
-        form5->TitleCount(), boxes);
+        form5->TitleCount(), boxes, PeakKiB());
 
     form2.reset(); // frees the feed items while the titles form exists
     Form2 = nullptr;
@@ -186,12 +200,14 @@ int main(int argc, char** argv)
             std::istringstream figures(fetched.output);
             double wholeSeconds = 0, transferSeconds = 0, completionSeconds = 0, gapMs = 0;
             int boxes = 0;
-            figures >> wholeSeconds >> transferSeconds >> completionSeconds >> gapMs >> listed >> boxes;
+            long childPeakKiB = 0;
+            figures >> wholeSeconds >> transferSeconds >> completionSeconds >> gapMs >> listed >> boxes
+                >> childPeakKiB;
             whole.Take(wholeSeconds);
             transfer.Take(transferSeconds);
             completion.Take(completionSeconds);
             worstGapMs = std::max(worstGapMs, gapMs);
-            peakKiB = std::max(peakKiB, fetched.peakKiB);
+            peakKiB = std::max(peakKiB, childPeakKiB);
             std::filesystem::remove_all(folder);
         }
 

@@ -92,7 +92,8 @@ struct EnvelopeReader {
     bool inItem = false;
     std::string title;
     std::string description;
-    std::vector<std::pair<std::string, std::string>> items; // raw title, raw description
+    // The feed items read so far, listed once the whole document has been read.
+    std::vector<std::unique_ptr<TMyRSSitem>> items;
 
     // The run of text that the tree would join into one node, for its limit.
     std::size_t runLength = 0;
@@ -264,8 +265,15 @@ void EndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
         child.text = std::string();
     } else if (IsItemPlace(reader)) {
         reader.inItem = false;
-        if (!reader.title.empty() && !reader.description.empty())
-            reader.items.emplace_back(std::move(reader.title), std::move(reader.description));
+        if (!reader.title.empty() && !reader.description.empty()) {
+            // Reduced now, so that no raw text waits for the end of the document.
+            try {
+                reader.items.push_back(std::make_unique<TMyRSSitem>(reader.title, reader.description));
+            } catch (...) {
+                Stop(userData);
+                return;
+            }
+        }
         reader.title.clear();
         reader.description.clear();
     }
@@ -336,8 +344,7 @@ void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSiz
     if (reader.sizeInPlace)
         plainSize = platform::StrToInt(platform::Utf8ToAnsi(reader.sizeText));
 
-    for (auto& [title, description] : reader.items) {
-        auto entry = std::make_unique<TMyRSSitem>(title, description);
+    for (std::unique_ptr<TMyRSSitem>& entry : reader.items) {
         const std::string& text = entry->Title;
         titles.AppendTitle(text, std::move(entry));
     }
