@@ -1,19 +1,25 @@
 #include "forms/Unit1.h"
 
+#include "halvex.h"
+
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
 #include "platform/application.h"
 #include "platform/bind.h"
 #include "platform/boxes.h"
+#include "platform/codepage.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "platform/workarea.h"
+#include "settings/opml.h"
 #include "settings/paths.h"
 
 TForm1* Form1 = nullptr;
 std::unique_ptr<QImage> PacketBitmap;
 std::unique_ptr<QImage> SingleFeedBitmap;
+std::string NotXmlMessage;
+int32_t ImportedCount = 0;
 
 TForm1::TForm1()
 {
@@ -35,6 +41,7 @@ TForm1::TForm1()
     Bind(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
     Bind(MenuItem5, &QAction::triggered, this, &TForm1::MenuItem5Click);
     Bind(MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
+    Bind(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
 }
 
 TForm1::~TForm1()
@@ -59,6 +66,7 @@ int TForm1::WorkAreaWidth()
 
 void TForm1::FormCreate()
 {
+    NotXmlMessage = "Il file non è un xml";
     const int w = WorkAreaWidth();
     Image4->move(w / 2 - Image4->width() / 2, Image4->y());
     Image1->move(8, Image1->y());
@@ -135,4 +143,33 @@ void TForm1::MenuItem7Click()
     Form4->Show();
     platform::ShowWindow(Form4, platform::SW_SHOW);
     platform::SetForegroundWindow(Form4);
+}
+
+void TForm1::MenuItem3Click()
+{
+    const std::u16string chosen(myOpenSaveDialog(0, u"", u"opml files (*.opml)\0*.opml\0", u"opml"));
+    if (chosen == u"CANCEL" || chosen.empty())
+        return;
+    const std::string path = platform::AnsiPath(platform::Utf16ToUtf8(chosen));
+    const QString title = QStringLiteral("xml import");
+    if (ExtractFileExt(path) != ".opml") {
+        platform::MessageBoxW(this, QString::fromStdString(NotXmlMessage), title, platform::MB_OK);
+        return;
+    }
+    if (!ImportOpml(path, SettingsFilePath()).empty()) {
+        platform::ShowMessage("errore");
+        return;
+    }
+    const std::string report = "done " + std::to_string(ImportedCount) + " imported !";
+    platform::MessageBoxW(this, QString::fromStdString(report), title, platform::MB_OK);
+}
+
+std::string ImportOpml(const std::string& opmlPath, const std::string& settingsPath)
+{
+    return ImportOpmlFeeds(opmlPath, settingsPath, ImportedCount, [](const std::vector<std::string>& names) {
+        if (Form2)
+            Form2->editurl->SetItems(names);
+        if (Form4)
+            Form4->ListBox1->SetItems(names);
+    });
 }
