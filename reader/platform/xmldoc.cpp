@@ -26,6 +26,9 @@ constexpr int kParseOptions = XML_PARSE_NONET // never touch the network
 // Set while one document is parsed; reached through the parser context.
 struct ParseState {
     bool entityDeclared = false;
+    // The parser's account of the first thing that went wrong: it goes on after a
+    // failure and would only report what followed from it.
+    std::string firstError;
 };
 
 void RefuseDeclaration(void* userData)
@@ -46,6 +49,18 @@ void RefuseUnparsedEntityDecl(void* userData, const xmlChar*, const xmlChar*, co
     RefuseDeclaration(userData);
 }
 
+void KeepFirstError(void* userData, xmlErrorPtr error)
+{
+    auto* ctxt = static_cast<xmlParserCtxtPtr>(userData);
+    auto* state = static_cast<ParseState*>(ctxt->_private);
+    if (!state || !state->firstError.empty() || !error || error->level < XML_ERR_ERROR || !error->message)
+        return;
+    std::string message = error->message;
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
+    state->firstError = "(" + std::to_string(error->line) + "," + std::to_string(error->int2) + "): " + message;
+}
+
 int ReadFromDescriptor(void* context, char* buffer, int length)
 {
     const int fd = *static_cast<const int*>(context);
@@ -54,18 +69,6 @@ int ReadFromDescriptor(void* context, char* buffer, int length)
         got = ::read(fd, buffer, static_cast<size_t>(length));
     } while (got < 0 && errno == EINTR);
     return got < 0 ? -1 : static_cast<int>(got);
-}
-
-// The parser's own account of what went wrong: "path(line,column): message".
-std::string ParseFailure(const std::string& path, xmlParserCtxt* ctxt)
-{
-    const xmlError* error = xmlCtxtGetLastError(ctxt);
-    if (!error || !error->message)
-        return "\"" + path + "\" is not a well-formed XML document";
-    std::string message = error->message;
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
-        message.pop_back();
-    return path + "(" + std::to_string(error->line) + "," + std::to_string(error->int2) + "): " + message;
 }
 
 // A name as the document writes it: "prefix:local", or "local" without a prefix.
@@ -101,6 +104,7 @@ XmlDocument ReadXMLFile(const std::string& path)
     ctxt->sax->entityDecl = RefuseEntityDecl;
     ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
+    ctxt->sax->serror = KeepFirstError;
 
     const int rc = xmlParseDocument(ctxt.get());
     XmlDocument doc(ctxt->myDoc);
@@ -108,7 +112,8 @@ XmlDocument ReadXMLFile(const std::string& path)
     if (state.entityDeclared)
         throw EXMLReadError("\"" + path + "\" declares an entity; such documents are not read");
     if (rc != 0 || !ctxt->wellFormed || !doc)
-        throw EXMLReadError(ParseFailure(path, ctxt.get()));
+        throw EXMLReadError(state.firstError.empty() ? "\"" + path + "\" is not a well-formed XML document"
+                                                     : path + state.firstError);
     return doc;
 }
 
