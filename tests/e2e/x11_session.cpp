@@ -82,6 +82,14 @@ std::string TitleOf(Display* display, Window window)
     return title;
 }
 
+// Windows of the program come and go while the tests look at them: a request about a
+// window that has just gone fails, and must not end the test program as Xlib's own
+// handler would. The caller sees the failure in the request's result.
+int IgnoreXError(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
 } // namespace
 
 const std::string& TestDisplay()
@@ -141,6 +149,7 @@ std::optional<int> ProgramProcess::WaitExit(std::chrono::milliseconds limit)
 
 DisplayConnection::DisplayConnection() : display_(XOpenDisplay(TestDisplay().c_str()))
 {
+    XSetErrorHandler(IgnoreXError);
     if (!display_)
         throw std::runtime_error("cannot open the test display " + TestDisplay());
 }

@@ -287,31 +287,41 @@ INSTANTIATE_TEST_SUITE_P(Format, IniRefusedWriteTest,
 
 TEST(IniFile, FailedWriteLeavesOldFileWhole)
 {
-    TempDir dir;
-    const std::string path = dir.File("Quorva.ini");
-    const std::string before = "[urls]\r\nold=http://o/\r\n";
-    WriteBytes(path, before);
-    TIniFile ini(path);
+    // A new key, a changed key and a new section: a write that fails undoes each.
+    struct Case {
+        const char* section;
+        const char* key;
+    };
+    for (const Case& c : { Case { "urls", "new" }, Case { "urls", "OLD" }, Case { "sito", "url" } }) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        TempDir dir;
+        const std::string path = dir.File("Quorva.ini");
+        const std::string before = "[urls]\r\nold=http://o/\r\n";
+        WriteBytes(path, before);
+        TIniFile ini(path);
 
-    // A file-size limit makes the write fail like a full disk would.
-    bool failed = false;
-    {
-        const testing_support::FileSizeLimit limit(64);
-        try {
-            ini.WriteString("urls", "new", std::string(200, 'x'));
-        } catch (const platform::EInOutError&) {
-            failed = true;
+        // A file-size limit makes the write fail like a full disk would.
+        bool failed = false;
+        {
+            const testing_support::FileSizeLimit limit(64);
+            try {
+                ini.WriteString(c.section, c.key, std::string(200, 'x'));
+            } catch (const platform::EInOutError&) {
+                failed = true;
+            }
         }
+
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string> { "Quorva.ini" });
+        EXPECT_FALSE(ini.ValueExists("urls", "new"));
+        EXPECT_FALSE(ini.SectionExists("sito"));
+        EXPECT_EQ(ini.ReadString("urls", "old", ""), "http://o/");
+
+        // The object is still usable and writes from its unchanged content.
+        ini.WriteString("urls", "next", "http://n/");
+        EXPECT_EQ(ReadBytes(path), "[urls]\r\nold=http://o/\r\nnext=http://n/\r\n");
     }
-
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string> { "Quorva.ini" });
-    EXPECT_FALSE(ini.ValueExists("urls", "new"));
-
-    // The object is still usable and writes from its unchanged content.
-    ini.WriteString("urls", "next", "http://n/");
-    EXPECT_EQ(ReadBytes(path), "[urls]\r\nold=http://o/\r\nnext=http://n/\r\n");
 }
 
 TEST(IniFile, WriteIntoMissingFolderFails)
