@@ -22,6 +22,17 @@ read -r -t 20 display_number <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
 cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$work/"
+# A feed list for the editor's picture.
+{
+  printf '[urls]\r\n'
+  printf '%s\r\n' \
+    'Il Post=http://www.ilpost.it/feed/' \
+    'Café Society=http://cafe.example/rss' \
+    'Новости дня=http://novosti.example/rss' \
+    'Ελληνικά νέα=http://nea.example/rss' \
+    'Fish & Chips Weekly=http://fish.example/rss.xml' \
+    'Tecnologia=http://tech.example/feed'
+} >"$work/Quorva.ini"
 QT_QPA_PLATFORM=xcb "$work/Quorva" &
 reader_pid=$!
 
@@ -30,3 +41,15 @@ timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' >/dev/null
 sleep 1
 import -window root "$out/main.png"
 echo "saved $out/main.png"
+
+# The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with the
+# second feed selected.
+xdotool mousemove 15 10 click 1
+sleep 0.5
+xdotool key Right Return
+timeout 20 xdotool search --sync --onlyvisible --name '^Settaggi$' >/dev/null
+sleep 0.5
+xdotool mousemove 120 150 click 1
+sleep 1
+import -window root "$out/editor.png"
+echo "saved $out/editor.png"
