@@ -88,7 +88,9 @@ bool QualifiedNameIs(const xmlNs* ns, const xmlChar* localName, std::string_view
 
 XmlDocument ReadXMLFile(const std::string& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a pipe without a writer reads as empty instead of waiting
+    // for one; regular files read as ever.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw EXMLReadError("Cannot open \"" + path + "\": " + std::strerror(errno));
 

@@ -16,6 +16,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -175,6 +176,17 @@ TEST(OpmlImportOutcome, ADocumentThatCannotBeReadRaisesAndWritesNothing)
         EXPECT_FALSE(refilled);
         EXPECT_EQ(ReadBytes(settings), kStored);
     }
+}
+
+TEST(OpmlImportOutcome, APipeWithoutWriterIsAnEmptyDocument)
+{
+    TempDir dir;
+    const std::string pipe = dir.File("feeds.opml");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    int32_t count = kUntouched;
+    EXPECT_THROW(
+        ImportOpmlFeeds(pipe, dir.File("Quorva.ini"), count, [](const Names&) {}), platform::EXMLReadError);
+    EXPECT_EQ(count, kUntouched);
 }
 
 TEST(OpmlImportOutcome, AMissingFileChangesNothing)
