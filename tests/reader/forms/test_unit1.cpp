@@ -2,6 +2,7 @@
 // bitmaps, the pressed and released pictures of its buttons, its language pass and
 // the commands of its menu.
 
+#include "file_bytes.h"
 #include "temp_dir.h"
 #include "unreadable_file.h"
 
@@ -36,16 +37,8 @@ namespace {
 
 using testing_support::TempDir;
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 // Each test runs in a program folder of its own.
 class MainFormTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 // The help form: its stored help text, the memo on the work area, the service page
 // line above the text, its language pass, and closing when it loses the activation.
 
+#include "file_bytes.h"
 #include "gui_support.h"
 #include "temp_dir.h"
 #include "unreadable_file.h"
@@ -14,7 +15,6 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include <fstream>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -24,10 +24,7 @@ namespace {
 
 using testing_support::TempDir;
 
-void WriteBytes(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::WriteBytes;
 
 std::vector<std::string> Lines(const std::string& text)
 {

@@ -2,6 +2,7 @@
 // missing keys, the walk over the components, and a file that cannot be read; and the
 // completeness of the language file we ship.
 
+#include "file_bytes.h"
 #include "temp_dir.h"
 #include "unreadable_file.h"
 
@@ -69,10 +70,8 @@ LanguageMember MemberOver(FormState& state, bool menuItems)
     };
 }
 
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 // A file with every key the member looks up.
 const char* const kFullFile
@@ -139,7 +138,7 @@ TEST_P(LanguagePassTest, SetsTextsAndCaptions)
     const std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.Path());
     if (c.fileName)
-        WriteFile(dir.File(c.fileName), c.content);
+        WriteBytes(dir.File(c.fileName), c.content);
     std::string value = c.value;
     if (value.starts_with("$DIR/"))
         value = dir.Path().string() + "/" + value.substr(5);
@@ -168,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LanguagePassTest, ::testing::ValuesIn(kPassCases
 TEST(LanguagePass, WalksTheComponentsFromTheLastToTheFirst)
 {
     TempDir dir;
-    WriteFile(dir.File("English.lng"), kFullFile);
+    WriteBytes(dir.File("English.lng"), kFullFile);
     FormState state;
     LanguagePass(dir.File("English.lng"), MemberOver(state, true));
     const std::vector<std::string> expected = { "MenuItem13", "MenuItem2", "Label4", "Label1" };
@@ -221,9 +220,7 @@ TEST(ShippedLanguageFile, EnglishHoldsEveryKeyInEnglish)
     EXPECT_EQ(english.ReadString("generico", "CL_rieseguiDownl", "").substr(0, 2), ". ")
         << "the second part of the question follows the date directly";
 
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_TRUE(bytes.starts_with("[generico]")) << "no byte-order mark before the first section";
+    EXPECT_TRUE(ReadBytes(path).starts_with("[generico]")) << "no byte-order mark before the first section";
 }
 
 } // namespace
