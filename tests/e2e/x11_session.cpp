@@ -143,6 +143,10 @@ DisplayConnection::DisplayConnection() : display_(XOpenDisplay(TestDisplay().c_s
 {
     if (!display_)
         throw std::runtime_error("cannot open the test display " + TestDisplay());
+    // A window of the program can go (a menu closing, a program ending) between a look
+    // at the window tree and a question about one of its windows. The question then
+    // fails and its call reports it; Xlib's own handler would end the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 DisplayConnection::~DisplayConnection()
