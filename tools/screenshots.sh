@@ -21,12 +21,38 @@ xvfb_pid=$!
 read -r -t 20 display_number <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
-cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$work/"
-QT_QPA_PLATFORM=xcb "$work/Quorva" &
-reader_pid=$!
+cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$build/bin/English.lng" "$work/"
 
-# The main form.
-timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' >/dev/null
+# Starts the reader with these settings and waits until its main form shows.
+start_reader() {
+  printf '%s' "$1" > "$work/Quorva.ini"
+  QT_QPA_PLATFORM=xcb "$work/Quorva" &
+  reader_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' | head -n 1)
+  xdotool mousemove --window "$main" 120 300
+  sleep 1
+}
+
+stop_reader() {
+  kill "$reader_pid"
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=
+}
+
+shot() {
+  import -window root "$out/$1"
+  echo "saved $out/$1"
+}
+
+# The main form, then the help form opened with its picture button.
+start_reader $'[sito]\r\nurl=http://example.com/\r\n'
+shot main.png
+xdotool mousemove --window "$main" 201 58 click 1
 sleep 1
-import -window root "$out/main.png"
-echo "saved $out/main.png"
+shot help.png
+stop_reader
+
+# The main form with the English language file.
+start_reader $'[sito]\r\nlanguage='"$work"$'/English.lng\r\n'
+shot main-english.png
+stop_reader

@@ -2,10 +2,13 @@
 // The main menu form: three picture buttons, the banner and the main menu.
 
 #include "platform/form.h"
+#include "settings/language.h"
 #include "ui_Unit1.h"
 
 #include <QImage>
+
 #include <memory>
+#include <string>
 
 class TForm1 : public platform::TForm, public Ui_TForm1 {
     Q_OBJECT
@@ -35,6 +38,15 @@ public:
     void MenuItem4Click();
     void MenuItem5Click();
     void MenuItem7Click();
+    void MenuItem10Click();
+    void MenuItem9Click();
+    void MenuItem11Click();
+    void MenuItem12Click();
+    void MenuItem8Click();
+
+    // What the language pass translates on this form: its three message texts, its
+    // labels and its menu items, in the order of the form's description.
+    LanguageMember LanguageMembers();
 
 private:
     // Loads the named bitmap resource into the picture control.
@@ -46,3 +58,8 @@ extern TForm1* Form1;
 // The two pictures that the owner-drawn lists draw; owned by the main form.
 extern std::unique_ptr<QImage> PacketBitmap;
 extern std::unique_ptr<QImage> SingleFeedBitmap;
+
+// The message texts of the main form's unit; its language pass sets them.
+extern std::string RestartMessage;
+extern std::string NotXmlMessage;
+extern std::string NewServerUrlPrompt;
