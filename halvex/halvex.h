@@ -33,15 +33,19 @@
 extern "C" {
 #endif
 
-// Waits until NetworkManager on the system bus reports that the machine is
-// connected to the Internet (global connectivity), or until the wait limit
-// has passed. The limit in milliseconds is seconds x 1000 computed as a
-// 32-bit product, so it wraps like one: 2147483 seconds is the largest limit
-// that stays positive, 2147484 wraps to a negative limit. A limit of 0 or a
-// negative one checks the state once and does not wait.
+// Returns once the connection attempt has ended: asks NetworkManager on the
+// system bus for its state and, while it reports that it is connecting,
+// waits until it reports another state or the wait limit has passed. Every
+// other state ends the call at once: connected to the Internet (global
+// connectivity) gives 1; asleep, disconnected, disconnecting, local or site
+// connectivity only, and an unknown state give 0. The limit in milliseconds
+// is seconds x 1000 computed as a 32-bit product, so it wraps like one:
+// 2147483 seconds is the largest limit that stays positive, 2147484 wraps to
+// a negative limit. A limit of 0 or a negative one checks the state once and
+// does not wait.
 // Only blocking D-Bus calls are used, no event loop runs meanwhile.
-// Returns 1 when connected, else 0; 0 at once when there is no system bus or
-// no NetworkManager on it.
+// Returns 1 when connected, else 0; 0 at once when there is no system bus,
+// no NetworkManager on it, or no answer from it.
 HALVEX_API int32_t ConnectToNetwork(int32_t seconds);
 
 // Starts the program at `application` without a shell and without waiting

@@ -3,8 +3,11 @@
 // NetworkManager on the system bus tells whether the machine is connected;
 // its global state NM_STATE_CONNECTED_GLOBAL means full Internet
 // connectivity. The state is read with blocking D-Bus calls on a private
-// connection and read again every 100 ms until it reports the connection or
-// the wait limit has passed. No event loop runs meanwhile.
+// connection. While NetworkManager reports that it is connecting, the state
+// is read again every 100 ms until the attempt has ended or the wait limit
+// has passed; any other state is the end of the attempt and is reported at
+// once, so that a machine that is asleep, offline or only locally connected
+// never holds the caller for the whole limit. No event loop runs meanwhile.
 #include "halvex.h"
 
 #include <dbus/dbus.h>
@@ -26,12 +29,13 @@ constexpr const char* managerInterface = "org.freedesktop.NetworkManager";
 constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 constexpr const char* defaultSystemBus = "unix:path=/var/run/dbus/system_bus_socket";
 
+constexpr dbus_uint32_t connecting = 40; // NM_STATE_CONNECTING
 constexpr dbus_uint32_t connectedGlobal = 70;  // NM_STATE_CONNECTED_GLOBAL
 
 constexpr milliseconds pollInterval{100};
 // Every check may take at least this long, also at the end of the limit.
 constexpr milliseconds shortestReplyWait{100};
-// A single call waits no longer than this; a silent service is asked again.
+// A single call waits no longer than this.
 constexpr milliseconds longestReplyWait{25000};
 
 struct ConnectionCloser {
@@ -63,7 +67,12 @@ private:
     DBusError error_;
 };
 
-enum class Check { Connected, NotConnected, NoAnswer, Unavailable };
+enum class Check {
+    Connected, // the connection stands
+    Connecting, // an attempt is under way: its end is worth waiting for
+    NotConnected, // settled without Internet: asleep, offline, local or site only
+    Unavailable, // no bus, no NetworkManager, no answer or an answer we cannot read
+};
 
 // Reads the global state once, waiting at most `wait` for the answer.
 Check readState(DBusConnection* connection, milliseconds wait)
@@ -86,11 +95,8 @@ Check readState(DBusConnection* connection, milliseconds wait)
     Message reply(dbus_connection_send_with_reply_and_block(
         connection, call.get(), static_cast<int>(wait.count()), error.get()));
     if (!reply) {
-        if (error.is(DBUS_ERROR_NO_REPLY) || error.is(DBUS_ERROR_TIMEOUT)) {
-            return dbus_connection_get_is_connected(connection) ? Check::NoAnswer
-                                                                : Check::Unavailable;
-        }
-        // No such service on the bus, a lost bus, or an error of the service.
+        // No answer in time, no such service on the bus, a lost bus, or an
+        // error of the service: nothing says that an attempt is under way.
         return Check::Unavailable;
     }
 
@@ -107,7 +113,10 @@ Check readState(DBusConnection* connection, milliseconds wait)
     }
     dbus_uint32_t state = 0;
     dbus_message_iter_get_basic(&variant, &state);
-    return state == connectedGlobal ? Check::Connected : Check::NotConnected;
+    if (state == connectedGlobal) {
+        return Check::Connected;
+    }
+    return state == connecting ? Check::Connecting : Check::NotConnected;
 }
 
 // The system bus as the environment names it at this call. libdbus's own
@@ -160,10 +169,10 @@ extern "C" int32_t ConnectToNetwork(int32_t seconds)
             switch (readState(connection.get(), wait)) {
             case Check::Connected:
                 return 1;
+            case Check::NotConnected:
             case Check::Unavailable:
                 return 0;
-            case Check::NotConnected:
-            case Check::NoAnswer:
+            case Check::Connecting:
                 break;
             }
             const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());

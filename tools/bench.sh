@@ -7,4 +7,5 @@ bash "$top/tools/build.sh" -DQUORVA_BUILD_BENCH=ON
 build=${QUORVA_BUILD_DIR:-$top/build}
 "$build/bin/bench_html"
 "$build/bin/bench_feed"
+"$build/bin/bench_client"
 "$build/bin/bench_opml"

@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libcurl4-openssl-dev libxml2-dev libxml2-utils zlib1g-dev
+  libcurl4-openssl-dev libssl-dev openssl ca-certificates libxml2-dev libxml2-utils zlib1g-dev
   libx11-dev libdbus-1-dev
   libgtest-dev libgmock-dev
   dbus python3 python3-dbusmock locales

@@ -21,9 +21,45 @@ xvfb_pid=$!
 read -r -t 20 display_number <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
-cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$work/"
-# A feed list for the editor's picture.
-{
+cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$build/bin/English.lng" "$work/"
+
+# Starts the reader with these settings and waits until its main form shows.
+start_reader() {
+  printf '%s' "$1" > "$work/Quorva.ini"
+  QT_QPA_PLATFORM=xcb "$work/Quorva" &
+  reader_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' | head -n 1)
+  xdotool mousemove --window "$main" 120 300
+  sleep 1
+}
+
+stop_reader() {
+  kill "$reader_pid"
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=
+}
+
+shot() {
+  import -window root "$out/$1"
+  echo "saved $out/$1"
+}
+
+# The main form, then the help form opened with its picture button.
+start_reader $'[sito]\r\nurl=http://example.com/\r\n'
+shot main.png
+xdotool mousemove --window "$main" 201 58 click 1
+sleep 1
+shot help.png
+stop_reader
+
+# The main form with the English language file.
+start_reader $'[sito]\r\nlanguage='"$work"$'/English.lng\r\n'
+shot main-english.png
+stop_reader
+
+# The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with six feeds
+# and the second one selected.
+start_reader "$(
   printf '[urls]\r\n'
   printf '%s\r\n' \
     'Il Post=http://www.ilpost.it/feed/' \
@@ -32,24 +68,13 @@ cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$work/"
     'Ελληνικά νέα=http://nea.example/rss' \
     'Fish & Chips Weekly=http://fish.example/rss.xml' \
     'Tecnologia=http://tech.example/feed'
-} >"$work/Quorva.ini"
-QT_QPA_PLATFORM=xcb "$work/Quorva" &
-reader_pid=$!
-
-# The main form.
-timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' >/dev/null
-sleep 1
-import -window root "$out/main.png"
-echo "saved $out/main.png"
-
-# The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with the
-# second feed selected.
-xdotool mousemove 15 10 click 1
+)"
+xdotool mousemove --window "$main" 15 10 click 1
 sleep 0.5
 xdotool key Right Return
 timeout 20 xdotool search --sync --onlyvisible --name '^Settaggi$' >/dev/null
 sleep 0.5
 xdotool mousemove 120 150 click 1
 sleep 1
-import -window root "$out/editor.png"
-echo "saved $out/editor.png"
+shot editor.png
+stop_reader

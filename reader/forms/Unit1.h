@@ -2,6 +2,7 @@
 // The main menu form: three picture buttons, the banner and the main menu.
 
 #include "platform/form.h"
+#include "settings/language.h"
 #include "ui_Unit1.h"
 
 #include <QImage>
@@ -39,6 +40,15 @@ public:
     void MenuItem5Click();
     void MenuItem7Click();
     void MenuItem3Click();
+    void MenuItem10Click();
+    void MenuItem9Click();
+    void MenuItem11Click();
+    void MenuItem12Click();
+    void MenuItem8Click();
+
+    // What the language pass translates on this form: its three message texts, its
+    // labels and its menu items, in the order of the form's description.
+    LanguageMember LanguageMembers();
 
 private:
     // Loads the named bitmap resource into the picture control.
@@ -51,8 +61,10 @@ extern TForm1* Form1;
 extern std::unique_ptr<QImage> PacketBitmap;
 extern std::unique_ptr<QImage> SingleFeedBitmap;
 
-// Message text of the main form's unit, set by its language pass.
+// The message texts of the main form's unit; its language pass sets them.
+extern std::string RestartMessage;
 extern std::string NotXmlMessage;
+extern std::string NewServerUrlPrompt;
 
 // The number of feeds that the last OPML import wrote.
 extern int32_t ImportedCount;

@@ -1,11 +1,22 @@
 #pragma once
-// The feed-choice form: the feed list, "scarica", the progress bar and the status line.
+// The feed-choice form: the feed list, "scarica" with the download of one feed and
+// its completion, the progress bar and the status line.
 
+#include "net/httpclient.h"
+
+#include "feed/gunzip.h"
 #include "platform/form.h"
 #include "ui_Unit2.h"
 
+#include <QRect>
+
 #include <cstdint>
+#include <optional>
 #include <string>
+
+namespace platform {
+class TCanvas;
+}
 
 class TForm2 : public platform::TForm, public Ui_TForm2 {
     Q_OBJECT
@@ -13,14 +24,62 @@ public:
     TForm2();
     ~TForm2() override;
 
+    void FormCreateEvent() override { FormCreate(); }
+
+    // Layout on the work area, the feed list and the language pass.
+    void FormCreate();
     void FormDestroy();
+    void editurlMeasureItem(int index, int& height);
+    void editurlDrawItem(platform::TCanvas& canvas, int index, const QRect& rect, unsigned state);
+    void editurlClick();
+    void Button1Click();
     void Button3Click();
+
+    // The events of the HTTP client.
+    void HTTPClientProcessHeaders(net::THTTPClient& socket);
+    std::size_t HTTPClientInput(net::THTTPClient& socket, const char* buffer, std::size_t size);
+    void HTTPClientDoneInput(net::THTTPClient& socket);
+    void HTTPClientError(const std::string& msg, net::THTTPClient& socket);
+
+    // The value of the answer's Content-Length header becomes the declared length
+    // and sets the progress bar's maximum.
+    void TakeContentLength(const std::string& value);
+
+    // Rewrites line ends and quotation-mark references of the file in place.
+    static void FixQuoteEntities(const std::string& path);
 
     // Appends the description of the titles list's entry to the titles form's text box.
     void ShowItemDescription(int index);
+
+    // True from the request of a download until its completion or error event.
+    bool DownloadRunning() const { return requestedFeed_.has_value(); }
+    // The body of the current answer as it arrived.
+    const std::string& ReceivedBody() const { return ReceivedData; }
+
+    net::THTTPClient HTTPClient;
+
+private:
+    // The progress bar's range and position as the download counts them; the bar
+    // shows them scaled to its int range.
+    void SetProgressMaximum(uint64_t maximum);
+    void SetProgressPosition(uint64_t position);
+
+    std::string ReceivedData;
+    // The feed whose download runs, kept for its completion: the list's selection or
+    // entries may change meanwhile.
+    std::optional<std::string> requestedFeed_;
+    uint64_t progressMaximum_ = 100;
+    uint64_t progressPosition_ = 0;
 };
 
 extern TForm2* Form2;
+
+// The declared length of the current answer, 0 when it gave none.
+extern uint32_t ContentLength;
+
+// The two parts of the offline-copy question, set by the form's language pass.
+extern std::string FeedExistsMessage;
+extern std::string RedownloadMessage;
 
 // Reads the envelope at path into the titles form's list (see feed/feedfile.h).
 bool LoadFeedFile(const std::string& path, int32_t& plainSize);

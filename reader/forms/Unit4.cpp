@@ -2,6 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
+#include "forms/languagecomponents.h"
 #include "platform/bind.h"
 #include "platform/boxes.h"
 #include "platform/controls.h"
@@ -53,59 +54,41 @@ bool IsContinuationByte(char c)
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
 }
 
-std::string Caption(const QLabel* label)
-{
-    return label->text().toStdString();
-}
-
 void SetCaption(QLabel* label, const std::string& text)
 {
     label->setText(QString::fromStdString(text));
 }
 
-// The editor's part in the language pass: its six texts and its captioned controls,
-// in the order of the form's description. The list and the menu item "back" keep
-// their texts.
+// A message text whose built-in value also stands for a missing key.
+LanguageText Text(std::string* text, const char* key, const char* builtIn)
+{
+    return LanguageText { text, key, builtIn, builtIn };
+}
+
+// The editor's part in the language pass: its six texts and its controls, in the
+// order of the form's description. The list has no caption, and the menu item "back"
+// keeps its own.
 LanguageMember EditorLanguageMember(TForm4& form)
 {
-    const auto label = [](const char* name, QLabel* control) {
-        return LanguageComponent { name, LanguageComponent::Kind::Control,
-            [control] { return Caption(control); },
-            [control](const std::string& text) { SetCaption(control, text); } };
-    };
-    const auto button = [](const char* name, QPushButton* control) {
-        return LanguageComponent { name, LanguageComponent::Kind::Control,
-            [control] { return control->text().toStdString(); },
-            [control](const std::string& text) { control->setText(QString::fromStdString(text)); } };
-    };
-    const auto memo = [](const char* name, platform::TMemo* control) {
-        return LanguageComponent { name, LanguageComponent::Kind::Control,
-            [control] { return control->Text(); },
-            [control](const std::string& text) { control->SetText(text); } };
-    };
     return LanguageMember {
         "Form4",
         {
-            { &ExistsMessage, "CL_exists", "è già esistente nel file Quorva.ini",
-                "è già esistente nel file Quorva.ini" },
-            { &ChangeNameMessage, "CL_changename", "Cambiare il nome", "Cambiare il nome" },
-            { &EmptyFieldsMessage, "CL_vuoti", "Il nome del feed o l'Url risultano vuoti",
-                "Il nome del feed o l'Url risultano vuoti" },
-            { &InsertedMessage, "CL_inserito", "inserito nella sezione urls nel file Quorva.ini",
-                "inserito nella sezione urls nel file Quorva.ini" },
-            { &UrlsSectionMissingMessage, "CLnoSection", "Non esiste la sezione urls nel file Quorva.ini",
-                "Non esiste la sezione urls nel file Quorva.ini" },
-            { &ConfirmDeleteMessage, "CL_confirmdel", "Vuoi realmente cancellare il record?",
-                "Vuoi realmente cancellare il record?" },
+            Text(&ExistsMessage, "CL_exists", "è già esistente nel file Quorva.ini"),
+            Text(&ChangeNameMessage, "CL_changename", "Cambiare il nome"),
+            Text(&EmptyFieldsMessage, "CL_vuoti", "Il nome del feed o l'Url risultano vuoti"),
+            Text(&InsertedMessage, "CL_inserito", "inserito nella sezione urls nel file Quorva.ini"),
+            Text(&UrlsSectionMissingMessage, "CLnoSection", "Non esiste la sezione urls nel file Quorva.ini"),
+            Text(&ConfirmDeleteMessage, "CL_confirmdel", "Vuoi realmente cancellare il record?"),
         },
         {
-            button("Button1", form.Button1),
-            button("Button2", form.Button2),
-            memo("edit1", form.edit1),
-            label("Label2", form.Label2),
-            memo("nomefeed", form.nomefeed),
-            label("risult", form.risult),
-            label("Label1", form.Label1),
+            LanguageControl(form.Button1),
+            LanguageControl(form.Button2),
+            LanguageControl(form.edit1),
+            LanguageControl(form.Label2),
+            LanguageControl(form.nomefeed),
+            LanguageControl(form.risult),
+            UncaptionedControl(form.ListBox1),
+            LanguageControl(form.Label1),
         },
     };
 }

@@ -17,26 +17,36 @@ namespace net {
 struct UrlParts {
     std::string host;
     uint16_t port = 80;
-    std::string uri;     // from the first "/" after the host, blanks as "%20"
+    std::string uri; // from the first "/" after the host, blanks as "%20"
     bool secure = false; // the URL began with "https://"
 };
 
 // The first seven characters are taken as the scheme, eight for "https://" (default
-// port 443 then); the host runs to the next "/"; ":port" after the host is read as a
-// 16-bit value; in the path every blank becomes "%20" and nothing else changes.
+// port 443 then; the scheme's letters in either case); the host runs to the next "/";
+// ":port" after the host is read as a 16-bit value; in the path every blank becomes
+// "%20" and nothing else changes.
+// A port that is empty keeps the default; one that is not all decimal digits, or is 0
+// or above 65535, gives port 0, to which SendRequest refuses to connect (error event).
+// A URL without "/" after the host gets the path "/"; one shorter than its scheme
+// gives an empty host.
 UrlParts SplitUrl(const std::string& url);
 
 // The request as it goes on the wire: "GET <uri> HTTP/1.1", "Host: <host>" with
-// ":<port>" when the port is not 80, an empty line; CR LF line ends.
+// ":<port>" when the port is not 80, an empty line; CR LF line ends. An empty uri is
+// sent as "/".
 std::string RequestBytes(const std::string& host, uint16_t port, const std::string& uri);
 
 class THTTPClient : public QObject {
     Q_OBJECT
 public:
     // The events. Each runs on the GUI thread from the event loop, never from inside
-    // another of them; a handler may call Disconnect or SendRequest.
+    // another of them; a handler may call Disconnect or SendRequest, run a nested event
+    // loop (a modal box: the events that arrive meanwhile wait until it returns) or
+    // destroy the client. Handlers must not throw (the forms run theirs behind
+    // platform::Guarded).
     using HeadersHandler = std::function<void(THTTPClient& client)>;
-    // A piece of the body; returns how many bytes it took (the form takes them all).
+    // A piece of the body; returns how many bytes it took (the form takes them all; the
+    // client counts every piece as taken whatever the handler returns).
     using InputHandler = std::function<std::size_t(THTTPClient& client, const char* data, std::size_t size)>;
     using DoneHandler = std::function<void(THTTPClient& client)>;
     // A failed request: a text a user can read. Reported exactly once per request.
@@ -56,9 +66,14 @@ public:
     void SetSecure(bool secure);
     bool Secure() const;
     void SetCaFile(const std::string& path);
+    // For tests: the connection goes to this address instead of Host:Port, while the
+    // request, its Host header and the certificate check stay those of Host:Port. An
+    // empty host restores the normal connection.
+    void SetConnectTo(const std::string& host, uint16_t port);
 
     // Limits: no connection within connectSeconds, or no byte for idleSeconds while
-    // a transfer runs, ends the request with an error. Defaults 30 and 60.
+    // a transfer runs, ends the request with an error. Defaults 30 and 60; each is
+    // kept between 1 and 1000000.
     void SetTimeouts(int connectSeconds, int idleSeconds);
 
     void SetOnProcessHeaders(HeadersHandler handler);
@@ -66,11 +81,17 @@ public:
     void SetOnDoneInput(DoneHandler handler);
     void SetOnError(ErrorHandler handler);
 
-    // Sends GET URI to Host:Port. Returns at once; the answer arrives as events.
-    // A request still running is ended first, without an event.
+    // Sends GET URI to Host:Port. Returns at once; the answer arrives as events:
+    // ProcessHeaders once, Input for each piece of the body in order, then DoneInput,
+    // or Error (exactly once) for any failure, also a host or port that cannot be used.
+    // An HTTP error status is no failure: its body is delivered like any other.
+    // A request still running is ended first, without an event. After DoneInput the
+    // connection stays open for the next request until Disconnect.
     void SendRequest();
     // Closes the connection and ends a running request; no event follows.
     void Disconnect();
+    // True from SendRequest until its last event (DoneInput or Error) is handed out,
+    // or until Disconnect or the next SendRequest.
     bool Active() const;
 
     // The value of a response header of the current answer (name matched without

@@ -276,6 +276,19 @@ std::string AnsiPath(std::string_view utf8)
     return AnsiToUtf8(Utf8ToAnsi(utf8));
 }
 
+std::string ValidUtf8(std::string_view utf8)
+{
+    std::string out(utf8);
+    std::size_t i = AsciiPrefixLength(utf8.data(), utf8.size());
+    while (i < utf8.size()) {
+        const Decoded d = DecodeUtf8(utf8, i);
+        if (!d.ok)
+            std::memset(out.data() + i, kAnsiDefaultChar, d.length);
+        i += d.length;
+    }
+    return out;
+}
+
 std::u16string Utf8ToUtf16(std::string_view utf8)
 {
     std::u16string out;

@@ -23,6 +23,11 @@ std::string AnsiToUtf8(std::string_view ansi);
 // code page and back, so that characters the device could not name become "?".
 std::string AnsiPath(std::string_view utf8);
 
+// The UTF-8 text with every byte of a malformed sequence replaced by "?", as
+// Utf8ToAnsi replaces it; well-formed characters stay, those outside the code page
+// included. For file names that must keep every character the name can hold.
+std::string ValidUtf8(std::string_view utf8);
+
 // UTF-8 and UTF-16 for the texts that cross into the device services library.
 // Malformed UTF-8 gives U+FFFD; unpaired surrogates give U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view utf8);

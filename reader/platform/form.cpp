@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QLayout>
 #include <QMenuBar>
 #include <QPainter>
 
@@ -52,15 +53,26 @@ void TForm::PlaceOuter(const QRect& rect)
     setGeometry(rect.marginsRemoved(margins));
 }
 
+// The client area as the form's current size gives it, also before the form was first
+// shown and while a change of its size waits to be laid out.
+const QWidget* TForm::LaidOutClient() const
+{
+    if (QLayout* frame = layout()) {
+        frame->invalidate();
+        frame->activate();
+    }
+    return centralWidget();
+}
+
 int TForm::ClientWidth() const
 {
-    const QWidget* client = centralWidget();
+    const QWidget* client = LaidOutClient();
     return client ? client->width() : width();
 }
 
 int TForm::ClientHeight() const
 {
-    const QWidget* client = centralWidget();
+    const QWidget* client = LaidOutClient();
     return client ? client->height() : height();
 }
 

@@ -55,6 +55,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    const QWidget* LaidOutClient() const;
     // Puts the outer bounds, frame included, at rect.
     void PlaceOuter(const QRect& rect);
 

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/filedescriptor.h"
+#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/text.h"
 
@@ -73,74 +74,9 @@ bool HasLineBreak(std::string_view text)
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
-[[noreturn]] void Fail(const std::string& path, const std::string& what, int error)
-{
-    throw platform::EInOutError(what + " \"" + path + "\": " + std::strerror(error), error);
-}
-
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason)
 {
     throw platform::EInOutError("Cannot write to \"" + path + "\": " + reason, EINVAL);
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0) {
-        const int error = errno;
-        if (error == ENOENT) {
-            return {};
-        }
-        Fail(path, "Cannot open", error);
-    }
-    struct stat status { };
-    if (::fstat(file.get(), &status) != 0) {
-        Fail(path, "Cannot read", errno);
-    }
-    if (S_ISDIR(status.st_mode)) {
-        Fail(path, "Cannot read", EISDIR);
-    }
-    std::string content;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(path, "Cannot read", errno);
-        }
-        if (count == 0) {
-            break;
-        }
-        content.append(buffer, static_cast<std::size_t>(count));
-    }
-    return content;
-}
-
-void WriteAll(int fd, std::string_view text, const std::string& path)
-{
-    while (!text.empty()) {
-        const ssize_t count = ::write(fd, text.data(), text.size());
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            Fail(path, "Cannot write", errno);
-        }
-        text.remove_prefix(static_cast<std::size_t>(count));
-    }
-}
-
-// Makes the rename durable; a failure here no longer endangers either file.
-void SyncDirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0) {
-        ::fsync(dir.get());
-    }
 }
 
 } // namespace
@@ -148,7 +84,7 @@ void SyncDirectoryOf(const std::string& path)
 TIniFile::TIniFile(std::string path)
     : path_(std::move(path))
 {
-    const std::string content = ReadWholeFile(path_);
+    const std::string content = platform::ReadWholeFile(path_, platform::MissingFile::ReadsEmpty);
 
     Section* current = nullptr;
     std::size_t start = 0;
@@ -373,22 +309,22 @@ void TIniFile::Save(const std::vector<Section>& sections) const
     std::string pattern = path_ + ".XXXXXX";
     FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
     if (file.get() < 0) {
-        Fail(path_, "Cannot write", errno);
+        platform::FailFile("Cannot write", path_, errno);
     }
     TemporaryFile temporary(pattern);
     if (::fchmod(file.get(), mode) != 0) {
-        Fail(path_, "Cannot write", errno);
+        platform::FailFile("Cannot write", path_, errno);
     }
-    WriteAll(file.get(), text, path_);
+    platform::WriteAll(file.get(), text, path_);
     if (::fsync(file.get()) != 0) {
-        Fail(path_, "Cannot write", errno);
+        platform::FailFile("Cannot write", path_, errno);
     }
     if (file.Close() != 0) {
-        Fail(path_, "Cannot write", errno);
+        platform::FailFile("Cannot write", path_, errno);
     }
     if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {
-        Fail(path_, "Cannot write", errno);
+        platform::FailFile("Cannot write", path_, errno);
     }
     temporary.Commit();
-    SyncDirectoryOf(path_);
+    platform::SyncDirectoryOf(path_);
 }

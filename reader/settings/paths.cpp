@@ -105,9 +105,12 @@ std::string SafeFeedFileName(const std::string& name)
 
 std::string OfflineCopyPath(const std::string& name)
 {
-    // The program folder is the real folder on disk and is taken as it is; only the
-    // file name made from the feed's name passes through the code page.
-    return OfflineStoreFolder() + "/" + platform::AnsiPath(SafeFeedFileName(name)) + ".xml";
+    // The program folder is the real folder on disk and is taken as it is. The file
+    // name keeps every character of the feed's name, also those the device's code
+    // page cannot hold: two names that differ only in such characters (Greek, Hebrew,
+    // Cyrillic) must not share one offline copy. Names the code page can hold give
+    // the same file names as they would through it.
+    return OfflineStoreFolder() + "/" + platform::ValidUtf8(SafeFeedFileName(name)) + ".xml";
 }
 
 std::string FileDateString(const std::string& path)

@@ -20,8 +20,9 @@ std::string EnsureTrailingSlash(const std::string& text);
 // "\" "/" ":" "*" "?" '"' "<" ">" "|" and every character below code 32.
 std::string SafeFeedFileName(const std::string& name);
 
-// program directory + "oldRSS/" + SafeFeedFileName(name) + ".xml", the file name
-// taken through the device's ANSI code page: the one path of a feed's offline copy.
+// program directory + "oldRSS/" + SafeFeedFileName(name) + ".xml": the one path of
+// a feed's offline copy. The file name keeps the name's characters as UTF-8, those
+// outside the device's ANSI code page included; a malformed byte becomes "?".
 std::string OfflineCopyPath(const std::string& name);
 
 // The file's last-write time, local, to the even second below, as DateTimeToStr

@@ -3,12 +3,14 @@
 // its drawn rows, and the last one is deleted after the Yes/No question.
 
 #include "file_bytes.h"
-#include "x11_input.h"
 #include "x11_session.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -95,12 +97,26 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
     return true;
 }
 
+// A tap at a point of the window.
+bool TapAt(XWindow window, int x, int y)
+{
+    return Xdotool({ "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y),
+        "click", "1" });
+}
+
+// Keys by their X names, pressed one after the other.
+bool PressKeys(const std::vector<std::string>& keys)
+{
+    std::vector<std::string> arguments = { "key", "--delay", "60" };
+    arguments.insert(arguments.end(), keys.begin(), keys.end());
+    return Xdotool(arguments);
+}
+
 // Opens the main form's second menu ("Edit") from its menu bar and picks the item that
 // lies that many steps below its first.
-void ChooseEditMenuItem(DisplayConnection& display, XWindow main, int steps)
+void ChooseEditMenuItem(XWindow main, int steps)
 {
-    const ScreenPoint at = WindowOrigin(display, main);
-    ASSERT_TRUE(TapAt(at.x + 15, at.y + 10));
+    ASSERT_TRUE(TapAt(main, 15, 10));
     std::this_thread::sleep_for(300ms);
     std::vector<std::string> keys = { "Right" };
     for (int i = 0; i < steps; ++i)
@@ -109,12 +125,15 @@ void ChooseEditMenuItem(DisplayConnection& display, XWindow main, int steps)
     ASSERT_TRUE(PressKeys(keys));
 }
 
-// The top of the first row of the editor's list on the screen: the first place in the
+// The top of the first row of the editor's list in the window: the first place in the
 // band column where the two white lines of a row's top lie over an even row's body.
-std::optional<int> FirstRowTop(const ScreenShot& shot, int x, int fromY)
+std::optional<int> FirstRowTop(const WindowImage& image)
 {
-    for (int y = fromY; y + 2 < shot.Height(); ++y) {
-        if (shot.Pixel(x, y) == kWhite && shot.Pixel(x, y + 1) == kWhite && shot.Pixel(x, y + 2) == kEvenBody)
+    if (image.width <= kBandColumn)
+        return std::nullopt;
+    for (int y = 0; y + 2 < image.height; ++y) {
+        if (image.At(kBandColumn, y) == kWhite && image.At(kBandColumn, y + 1) == kWhite
+            && image.At(kBandColumn, y + 2) == kEvenBody)
             return y;
     }
     return std::nullopt;
@@ -122,22 +141,22 @@ std::optional<int> FirstRowTop(const ScreenShot& shot, int x, int fromY)
 
 // Checks the rows that show whole from top on: bands and body colours in the band
 // column, and a name's ink beside the icon.
-void ExpectDrawnRows(const ScreenShot& shot, int left, int top, int rows)
+void ExpectDrawnRows(const WindowImage& image, int top, int rows)
 {
     for (int row = 0; row < rows; ++row) {
         SCOPED_TRACE("row " + std::to_string(row));
         const int t = top + row * kRowHeight;
         const uint32_t body = row % 2 == 0 ? kEvenBody : kOddBody;
-        EXPECT_EQ(shot.Pixel(left + kBandColumn, t), kWhite);
-        EXPECT_EQ(shot.Pixel(left + kBandColumn, t + 1), kWhite);
+        EXPECT_EQ(image.At(kBandColumn, t), kWhite);
+        EXPECT_EQ(image.At(kBandColumn, t + 1), kWhite);
         for (const int y : { 2, 20, 37 })
-            EXPECT_EQ(shot.Pixel(left + kBandColumn, t + y), body) << y;
-        EXPECT_EQ(shot.Pixel(left + kBandColumn, t + 38), kGrey);
-        EXPECT_EQ(shot.Pixel(left + kBandColumn, t + 39), kGrey);
+            EXPECT_EQ(image.At(kBandColumn, t + y), body) << y;
+        EXPECT_EQ(image.At(kBandColumn, t + 38), kGrey);
+        EXPECT_EQ(image.At(kBandColumn, t + 39), kGrey);
         int ink = 0;
         for (int y = t + 2; y < t + 38; ++y) {
-            for (int x = left + 40; x < left + 200; ++x) {
-                const uint32_t p = shot.Pixel(x, y);
+            for (int x = 40; x < std::min(200, image.width); ++x) {
+                const uint32_t p = image.At(x, y);
                 ink += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 100;
             }
         }
@@ -157,11 +176,11 @@ TEST(Editor, ImportsAnOpmlFileThroughTheMenuListsItsFeedsAndDeletesOne)
     ASSERT_NE(main, 0u);
 
     // Edit, "Import URLs da opml" (the fourth item), then the file dialog.
-    ChooseEditMenuItem(display, main, 3);
+    ChooseEditMenuItem(main, 3);
     const XWindow dialog = display.WaitForWindow("Open", 10s);
     ASSERT_NE(dialog, 0u) << "no file dialog";
     ASSERT_TRUE(WaitUntil([&] { return display.FocusWindow() == dialog; }, 5s));
-    ASSERT_TRUE(TypeText(opml.string()));
+    ASSERT_TRUE(Xdotool({ "type", "--delay", "20", opml.string() }));
     ASSERT_TRUE(PressKeys({ "Return" }));
     // A completion list that took the first Return lets the second through.
     XWindow report = display.WaitForWindow("xml import", 3s);
@@ -176,28 +195,28 @@ TEST(Editor, ImportsAnOpmlFileThroughTheMenuListsItsFeedsAndDeletesOne)
     ASSERT_TRUE(WaitUntil([&] { return !display.Viewable(report); }, 5s));
 
     // Edit, "Gestisci URLs": the editor lists the feeds.
-    ChooseEditMenuItem(display, main, 0);
+    ChooseEditMenuItem(main, 0);
     const XWindow editor = display.WaitForWindow("Settaggi", 10s);
     ASSERT_NE(editor, 0u) << "no editor";
-    const ScreenPoint at = WindowOrigin(display, editor);
+    std::optional<WindowImage> listed;
     std::optional<int> top;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            top = FirstRowTop(ScreenShot(display), at.x + kBandColumn, at.y);
+            listed = display.GrabSettled(editor, 5s);
+            top = listed ? FirstRowTop(*listed) : std::nullopt;
             return top.has_value();
         },
-        5s))
+        10s))
         << "no drawn rows";
-    const ScreenShot listed(display);
-    const int whole = (listed.Height() - *top) / kRowHeight;
+    const int whole = (listed->height - *top) / kRowHeight;
     ASSERT_GE(whole, 4) << "rows that show whole";
-    ExpectDrawnRows(listed, at.x, *top, whole);
+    ExpectDrawnRows(*listed, *top, whole);
 
     // The last feed: select the first row, go to the end, "del", and Yes.
-    ASSERT_TRUE(TapAt(at.x + 120, *top + kRowHeight / 2));
+    ASSERT_TRUE(TapAt(editor, 120, *top + kRowHeight / 2));
     ASSERT_TRUE(PressKeys({ "End" }));
-    const int menuHeight = *top - at.y - 64;
-    ASSERT_TRUE(TapAt(at.x + 204 + 17, at.y + menuHeight + 24 + 10));
+    const int menuHeight = *top - 64;
+    ASSERT_TRUE(TapAt(editor, 204 + 17, menuHeight + 24 + 10));
     const XWindow question = display.WaitForWindow("Confirm", 10s);
     ASSERT_NE(question, 0u) << "no Yes/No question";
     ASSERT_TRUE(WaitUntil([&] { return display.FocusWindow() == question; }, 5s));
@@ -208,9 +227,10 @@ TEST(Editor, ImportsAnOpmlFileThroughTheMenuListsItsFeedsAndDeletesOne)
 
     // The editor lists the rest from its first row again.
     ASSERT_TRUE(WaitUntil([&] { return !display.Viewable(question); }, 5s));
-    const ScreenShot after(display);
-    ASSERT_EQ(FirstRowTop(after, at.x + kBandColumn, at.y), top);
-    ExpectDrawnRows(after, at.x, *top, whole);
+    const std::optional<WindowImage> after = display.GrabSettled(editor, 10s);
+    ASSERT_TRUE(after.has_value());
+    ASSERT_EQ(FirstRowTop(*after), top);
+    ExpectDrawnRows(*after, *top, whole);
 
     display.RequestClose(main);
     const auto code = program.WaitExit(10s);

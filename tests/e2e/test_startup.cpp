@@ -1,13 +1,13 @@
 // The real program on a virtual screen: a first start shows the main form; a second
 // start brings the first to the front and ends at once, touching no file.
 
+#include "file_bytes.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -15,13 +15,7 @@ namespace {
 
 const std::string kTitle = "Quorva 2.1";
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadBytes;
 
 TEST(Startup, FirstStartWithoutSettingsShowsTheMainFormAndClosingEndsWithZero)
 {
@@ -58,7 +52,7 @@ TEST(Startup, SecondStartRestoresAndRaisesTheFirstAndEndsWithZero)
             std::ofstream(settings, std::ios::binary) << "[sito]\r\nurl=http://example.invalid/\r\n";
             std::filesystem::last_write_time(settings, std::filesystem::file_time_type::clock::now() - 1h);
         }
-        const std::string bytesBefore = c.withSettings ? ReadAll(settings) : std::string();
+        const std::string bytesBefore = c.withSettings ? ReadBytes(settings) : std::string();
         const auto timeBefore = c.withSettings ? std::filesystem::last_write_time(settings)
                                                : std::filesystem::file_time_type();
 
@@ -78,7 +72,7 @@ TEST(Startup, SecondStartRestoresAndRaisesTheFirstAndEndsWithZero)
         EXPECT_EQ(display.FocusWindow(), main) << "the first window did not get the focus";
 
         if (c.withSettings) {
-            EXPECT_EQ(ReadAll(settings), bytesBefore);
+            EXPECT_EQ(ReadBytes(settings), bytesBefore);
             EXPECT_EQ(std::filesystem::last_write_time(settings), timeBefore);
         } else {
             EXPECT_FALSE(std::filesystem::exists(settings));

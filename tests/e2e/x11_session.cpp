@@ -82,14 +82,6 @@ std::string TitleOf(Display* display, Window window)
     return title;
 }
 
-// Windows of the program come and go while the tests look at them: a request about a
-// window that has just gone fails, and must not end the test program as Xlib's own
-// handler would. The caller sees the failure in the request's result.
-int IgnoreXError(Display*, XErrorEvent*)
-{
-    return 0;
-}
-
 } // namespace
 
 const std::string& TestDisplay()
@@ -149,9 +141,12 @@ std::optional<int> ProgramProcess::WaitExit(std::chrono::milliseconds limit)
 
 DisplayConnection::DisplayConnection() : display_(XOpenDisplay(TestDisplay().c_str()))
 {
-    XSetErrorHandler(IgnoreXError);
     if (!display_)
         throw std::runtime_error("cannot open the test display " + TestDisplay());
+    // A window of the program can go (a menu closing, a program ending) between a look
+    // at the window tree and a question about one of its windows. The question then
+    // fails and its call reports it; Xlib's own handler would end the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 DisplayConnection::~DisplayConnection()
@@ -253,4 +248,83 @@ void DisplayConnection::Destroy(Window window)
 {
     XDestroyWindow(display_, window);
     XSync(display_, False);
+}
+
+bool Xdotool(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> args = { "xdotool" };
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = { "DISPLAY=" + TestDisplay(), "PATH=/usr/bin:/bin" };
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+WindowImage DisplayConnection::Grab(Window window)
+{
+    XSync(display_, False);
+    XWindowAttributes attributes {};
+    WindowImage image;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return image;
+    XImage* shot = XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!shot)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x)
+            image.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(shot, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+std::optional<WindowImage> DisplayConnection::GrabSettled(Window window, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    WindowImage last = Grab(window);
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        WindowImage next = Grab(window);
+        if (!next.pixels.empty() && next == last)
+            return next;
+        last = std::move(next);
+    }
+    return std::nullopt;
+}
+
+Window DisplayConnection::WaitForWindowOver(Window window, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        const Window top = TopmostViewable();
+        if (top != 0 && top != window)
+            return top;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+bool DisplayConnection::WaitUntilTopmost(Window window, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (TopmostViewable() == window)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
 }

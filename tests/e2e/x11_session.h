@@ -3,9 +3,11 @@
 // of the program in a folder of its own, its process, and a look at its windows.
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -46,6 +48,20 @@ private:
 struct _XDisplay;
 using XWindow = unsigned long;
 
+// What a window shows: its pixels as 0xRRGGBB, row by row.
+struct WindowImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    bool operator==(const WindowImage&) const = default;
+};
+
+// Runs xdotool with these arguments on the test display and waits for it; true when it
+// succeeded.
+bool Xdotool(const std::vector<std::string>& arguments);
+
 // A connection to the test display.
 class DisplayConnection {
 public:
@@ -69,6 +85,17 @@ public:
     void Destroy(XWindow window);
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(XWindow window);
+
+    // The window's pixels as the screen shows them (the window must not be covered).
+    WindowImage Grab(XWindow window);
+    // The window's pixels once two grabs a little apart agree, so that painting has
+    // ended; nullopt when they do not settle within the limit.
+    std::optional<WindowImage> GrabSettled(XWindow window, std::chrono::milliseconds limit);
+    // The topmost viewable window once it is another than this one (a menu or a box
+    // that opens over it), 0 when none comes within the limit.
+    XWindow WaitForWindowOver(XWindow window, std::chrono::milliseconds limit);
+    // Waits until this window is the topmost viewable one again.
+    bool WaitUntilTopmost(XWindow window, std::chrono::milliseconds limit);
 
 private:
     _XDisplay* display_ = nullptr;

@@ -19,9 +19,11 @@ inline void Tap(QWidget* widget, QPoint at)
 {
     const QPointF local(at);
     const QPointF global(widget->mapToGlobal(local));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent press(
+        QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
 }
 
@@ -33,19 +35,20 @@ inline void Tap(QWidget* widget)
 // A work area whose height and width, less the borders and the menu, are these.
 inline QRect WorkAreaFor(int width, int height)
 {
-    return QRect(0, 0, width + 2 * platform::kBorderWidth, height + 2 * platform::kBorderWidth + platform::kMenuHeight);
+    return QRect(0, 0, width + 2 * platform::kBorderWidth,
+        height + 2 * platform::kBorderWidth + platform::kMenuHeight);
 }
 
-// Records every box instead of showing it, answering with the default answer; the
-// previous hook comes back when the recorder goes.
+// Records every box instead of showing it, answering with the default answer or the
+// one set with Answer; the previous hook comes back when the recorder goes.
 class BoxRecorder {
 public:
     BoxRecorder()
         : previous_(platform::SetBoxHook([this](const platform::BoxRequest& request) {
-              requests_.push_back(request);
-              texts_.push_back(request.text.toStdString());
-              return platform::BoxAnswer{};
-          }))
+            requests_.push_back(request);
+            texts_.push_back(request.text.toStdString());
+            return answer_;
+        }))
     {
     }
     ~BoxRecorder() { platform::SetBoxHook(previous_); }
@@ -54,8 +57,16 @@ public:
 
     const std::vector<std::string>& Texts() const { return texts_; }
     const std::vector<platform::BoxRequest>& Requests() const { return requests_; }
+    void Clear()
+    {
+        requests_.clear();
+        texts_.clear();
+    }
+    // The button that the system's boxes answer with from now on (IDYES or IDNO).
+    void Answer(int button) { answer_.button = button; }
 
 private:
+    platform::BoxAnswer answer_;
     platform::BoxHook previous_;
     std::vector<platform::BoxRequest> requests_;
     std::vector<std::string> texts_;

@@ -116,6 +116,31 @@ TEST(CodePage, AnsiPathReplacesWhatTheDeviceCannotName)
     EXPECT_EQ(AnsiPath("\u20AC\xE9"), "\u20AC?");
 }
 
+TEST(CodePage, ValidUtf8KeepsEveryCharacterAndReplacesMalformedBytes)
+{
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        { "Il Post", "Il Post" }, // ASCII
+        { "Caff\xc3\xa8 \xe2\x82\xac", "Caff\xc3\xa8 \xe2\x82\xac" }, // in the code page
+        { "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d", "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d" }, // Hebrew, kept
+        { "\xce\xa9 \xd0\x96 \xf0\x9f\x98\x80",
+            "\xce\xa9 \xd0\x96 \xf0\x9f\x98\x80" }, // Greek, Cyrillic, emoji
+        { "a\xff!", "a?!" }, // no UTF-8 lead byte
+        { "\xe2\x82", "??" }, // cut short: each byte of the sequence
+        { "\xe2\x82x", "??x" }, // cut short before another character
+        { "\xc0\xaf", "??" }, // overlong
+        { "\xed\xa0\x80", "???" }, // a surrogate
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValidUtf8(c.text), c.expected) << c.text;
+    // Malformed bytes become what the code page makes of them.
+    for (const char* text :
+        { "a\xff!", "\xe2\x82x", "\xc0\xaf", "\xed\xa0\x80", "Caff\xc3\xa8 \xe2\x82\xac" })
+        EXPECT_EQ(ValidUtf8(text), AnsiPath(text)) << text;
+}
+
 TEST(CodePage, Utf16RoundTrip)
 {
     const std::string text = "Quorva \u00E9\u20AC\u65E5\U0001F600";

@@ -1,14 +1,11 @@
+#include "italian_locale.h"
+
 #include "platform/errors.h"
 #include "platform/locale.h"
 
 #include <clocale>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -149,23 +146,12 @@ TEST_F(CLocale, DateTimeToStr)
     EXPECT_EQ(DateTimeToStr(LocalTime(2024, 3, 5, 0, 0, 2)), "03/05/24 00:00:02");
 }
 
-// The device's own formats are Italian: "," as separator, day first. The locale is
-// compiled into a temporary folder so that the test does not depend on the locales
-// installed on the machine.
+// The device's own formats are Italian: "," as separator, day first.
 TEST(ItalianLocale, SeparatorAndDateFormats)
 {
-    const fs::path folder = fs::temp_directory_path() / ("quorva-locale-" + std::to_string(::getpid()));
-    fs::create_directories(folder);
-    const std::string command
-        = "localedef -i it_IT -f UTF-8 '" + (folder / "it_IT.UTF-8").string() + "' >/dev/null 2>&1";
-    std::system(command.c_str());
-    ::setenv("LOCPATH", folder.c_str(), 1);
-    const bool available = std::setlocale(LC_ALL, "it_IT.UTF-8") != nullptr;
-    if (!available) {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
+    const testing_support::ItalianLocale italian;
+    if (!italian.Available())
         GTEST_SKIP() << "the it_IT locale cannot be compiled here";
-    }
 
     EXPECT_EQ(DecimalSeparator(), ',');
     EXPECT_EQ(FloatToStr(2.5), "2,5");
@@ -178,11 +164,6 @@ TEST(ItalianLocale, SeparatorAndDateFormats)
     EXPECT_EQ(TryStrToFloat(FloatToStr(0.1)), 0.1);
     EXPECT_EQ(DateTimeToStr(LocalTime(2024, 3, 5, 9, 41, 36)), "05/03/2024 09:41:36");
     EXPECT_EQ(DateTimeToStr(LocalTime(2024, 3, 5, 0, 0, 0)), "05/03/2024");
-
-    std::setlocale(LC_ALL, "C");
-    ::unsetenv("LOCPATH");
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
 }
 
 } // namespace

@@ -85,7 +85,8 @@ TEST(ProgramPaths, OfflineCopyPath)
         { "Il Post", "/opt/quorva/oldRSS/Il Post.xml" }, { "a/b:c", "/opt/quorva/oldRSS/a_b_c.xml" },
         { "..", "/opt/quorva/oldRSS/...xml" },
         { "Caff\xc3\xa8", "/opt/quorva/oldRSS/Caff\xc3\xa8.xml" }, // in the ANSI code page
-        { "\xce\xa9mega", "/opt/quorva/oldRSS/?mega.xml" }, // not in it
+        { "\xce\xa9mega", "/opt/quorva/oldRSS/\xce\xa9mega.xml" }, // not in it: kept as it is
+        { "raw\xff", "/opt/quorva/oldRSS/raw?.xml" }, // no UTF-8 at all
     };
     for (const auto& c : cases) {
         EXPECT_EQ(OfflineCopyPath(c.name), c.expected) << c.name;
@@ -93,15 +94,35 @@ TEST(ProgramPaths, OfflineCopyPath)
     }
 }
 
-// Only the feed's part of the path goes through the code page: a program folder whose
-// name the code page cannot hold (or that is no UTF-8 at all) is the folder the copy
-// lives in, the same one that holds the offline store.
+// Feeds whose names differ only in characters the code page cannot hold keep one
+// offline copy each.
+TEST(ProgramPaths, NamesOutsideTheCodePageDoNotShareAnOfflineCopy)
+{
+    SetProgramDirectory("/opt/quorva");
+    const char* names[] = {
+        "\xd7\x94\xd7\x90\xd7\xa8\xd7\xa5", // Hebrew
+        "\xd7\x93\xd7\x91\xd7\xa8\xd7\x99", // Hebrew, as many letters
+        "\xce\x91\xce\xb8\xce\xae\xce\xbd\xce\xb1", // Greek
+        "\xce\x9b\xce\xb1\xce\xbc\xce\xaf\xce\xb1", // Greek, as many letters
+        "\xd0\x9c\xd0\xb8\xd1\x80", // Cyrillic
+        "\xd0\x94\xd0\xbe\xd0\xbc", // Cyrillic, as many letters
+    };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        EXPECT_EQ(OfflineCopyPath(names[i]), "/opt/quorva/oldRSS/" + std::string(names[i]) + ".xml");
+        for (std::size_t j = i + 1; j < std::size(names); ++j)
+            EXPECT_NE(OfflineCopyPath(names[i]), OfflineCopyPath(names[j])) << i << " " << j;
+    }
+}
+
+// Only the feed's part of the path is made safe: a program folder whose name is no
+// UTF-8 at all is the folder the copy lives in, the same one that holds the offline
+// store.
 TEST(ProgramPaths, OfflineCopyStaysInTheProgramFolder)
 {
     for (const char* folder : { "/opt/\xce\xa9mega quorva", "/opt/\xe6\x97\xa5/q", "/opt/raw\xff\xfe" }) {
         SetProgramDirectory(folder);
         EXPECT_EQ(OfflineCopyPath("a/b"), std::string(folder) + "/oldRSS/a_b.xml") << folder;
-        EXPECT_EQ(OfflineCopyPath("\xce\xa9"), OfflineStoreFolder() + "/?.xml") << folder;
+        EXPECT_EQ(OfflineCopyPath("raw\xff"), OfflineStoreFolder() + "/raw?.xml") << folder;
     }
 }
 

@@ -1,0 +1,30 @@
+#pragma once
+// Unpacking the downloaded answer and rewriting its quotation-mark references.
+
+#include <array>
+#include <string>
+#include <string_view>
+
+// The one buffer that every unpacking step goes through.
+inline constexpr std::size_t kGunzipBufferSize = 16384;
+extern std::array<char, kGunzipBufferSize> GunzipBuffer;
+
+// The results of GunzipFile besides 0 (all unpacked, both files closed) and a
+// positive number (the error number of a failed close of dest).
+inline constexpr int kGunzipWriteFailed = -1; // fewer bytes written than read
+inline constexpr int kGunzipCloseFailed = -2; // read to its end, but the stream is broken
+inline constexpr int kGunzipReadFailed = -3; // the stream could not be read on
+
+// Unpacks the gzip file source into dest, which it creates or truncates. A file
+// that is no gzip stream is copied as it stands. Raises EInOutError when dest cannot
+// be created; every other failure is the result.
+int GunzipFile(const std::string& source, const std::string& dest);
+
+// The text with CR LF, LF and a lone CR each ending a line and every line ending
+// with one LF, cut at the first Ctrl-Z, and "&#x91;" to "&#x94;" (exactly so, case
+// counting) each replaced by an apostrophe. Bytes are copied as they are.
+std::string FixQuoteText(std::string text);
+
+// FixQuoteText on the file at path, rewritten in place. Raises EInOutError when the
+// file cannot be read or written.
+void FixQuoteEntitiesFile(const std::string& path);

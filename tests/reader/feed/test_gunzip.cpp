@@ -1,0 +1,151 @@
+// Unpacking the answer (GunzipFile's results on whole, plain and broken streams) and
+// the rewriting of line ends and quotation-mark references.
+
+#include "gzip_bytes.h"
+#include "temp_dir.h"
+
+#include "feed/gunzip.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using testing_support::GzipBytes;
+using testing_support::TempDir;
+using testing_support::WithTrailerByteChanged;
+
+// An envelope long enough to take more than one 16384-byte step when unpacked.
+std::string LongEnvelope()
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<Quorva><originalSize>1</originalSize><rss><channel>\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "<item><title>Titolo " + std::to_string(i)
+            + "</title><description>Testo</description></item>\n";
+    return text + "</channel></rss></Quorva>\n";
+}
+
+struct GunzipCase {
+    const char* name;
+    std::string source;
+    int result;
+    std::string unpacked; // what dest holds afterwards; empty for a broken stream,
+                          // whose dest holds the part of the envelope read before it
+    bool broken = false;
+};
+
+TEST(GunzipFile, ResultsOnWholePlainAndBrokenStreams)
+{
+    const std::string envelope = LongEnvelope();
+    const std::string gzip = GzipBytes(envelope);
+    ASSERT_GT(envelope.size(), 2 * kGunzipBufferSize);
+    const GunzipCase cases[] = {
+        { "whole stream", gzip, 0, envelope },
+        { "empty stream", GzipBytes(""), 0, "" },
+        { "not gzip: taken as it stands", "<html>404 Not Found</html>", 0, "<html>404 Not Found</html>" },
+        { "empty file", "", 0, "" },
+        { "cut in the data", gzip.substr(0, gzip.size() / 2), kGunzipCloseFailed, "", true },
+        { "cut in the trailer", gzip.substr(0, gzip.size() - 3), kGunzipCloseFailed, envelope },
+        { "only part of the header", gzip.substr(0, 6), kGunzipCloseFailed, "" },
+        { "wrong CRC", WithTrailerByteChanged(gzip, 8), kGunzipReadFailed, "", true },
+        { "wrong length", WithTrailerByteChanged(gzip, 2), kGunzipReadFailed, "", true },
+        { "broken deflate data", gzip.substr(0, 10) + std::string(64, '\xff') + gzip.substr(74),
+            kGunzipReadFailed, "", true },
+    };
+    for (const GunzipCase& c : cases) {
+        TempDir dir;
+        const std::string source = dir.File("tmpinfile");
+        const std::string dest = dir.File("copy.xml");
+        platform::WriteWholeFile(source, c.source);
+        platform::WriteWholeFile(dest, "the previous content, longer than some of the results");
+
+        EXPECT_EQ(GunzipFile(source, dest), c.result) << c.name;
+        const std::string written = platform::ReadWholeFile(dest);
+        if (c.broken)
+            EXPECT_EQ(envelope.compare(0, written.size(), written), 0) << c.name;
+        else
+            EXPECT_EQ(written, c.unpacked) << c.name;
+    }
+}
+
+TEST(GunzipFile, AMissingSourceFailsItsFirstReadAndEmptiesDest)
+{
+    TempDir dir;
+    const std::string dest = dir.File("copy.xml");
+    platform::WriteWholeFile(dest, "previous");
+    EXPECT_EQ(GunzipFile(dir.File("missing"), dest), kGunzipReadFailed);
+    EXPECT_EQ(platform::ReadWholeFile(dest), "");
+}
+
+TEST(GunzipFile, AFullDiskIsAWriteFailure)
+{
+    TempDir dir;
+    const std::string source = dir.File("tmpinfile");
+    platform::WriteWholeFile(source, GzipBytes("<Quorva/>"));
+    EXPECT_EQ(GunzipFile(source, "/dev/full"), kGunzipWriteFailed);
+}
+
+TEST(GunzipFile, ADestThatCannotBeCreatedRaises)
+{
+    TempDir dir;
+    const std::string source = dir.File("tmpinfile");
+    platform::WriteWholeFile(source, GzipBytes("<Quorva/>"));
+    EXPECT_THROW(GunzipFile(source, dir.File("no-folder/copy.xml")), platform::EInOutError);
+}
+
+TEST(FixQuoteEntities, LineEndsCtrlZAndTheFourReferences)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        std::string fixed;
+    } cases[] = {
+        { "empty", "", "" },
+        { "CR LF", "a\r\nb\r\n", "a\nb\n" },
+        { "LF", "a\nb\n", "a\nb\n" },
+        { "lone CR", "a\rb\r", "a\nb\n" },
+        { "CR CR LF", "a\r\r\nb", "a\n\nb\n" },
+        { "last line without line end", "a\r\nb", "a\nb\n" },
+        { "only a line end", "\r\n", "\n" },
+        { "Ctrl-Z ends the text",
+            std::string("ab\x1A"
+                        "cd\nef\n"),
+            "ab\n" },
+        { "Ctrl-Z after a line end",
+            std::string("ab\n\x1A"
+                        "cd"),
+            "ab\n" },
+        { "Ctrl-Z first",
+            std::string("\x1A"
+                        "abc"),
+            "" },
+        { "four references", "&#x91;1&#x92;2&#x93;3&#x94;", "'1'2'3'\n" },
+        { "two in a row", "x&#x91;&#x94;y", "x''y\n" },
+        { "capital X stays", "&#X91;", "&#X91;\n" },
+        { "no semicolon stays", "&#x91 &#x9", "&#x91 &#x9\n" },
+        { "neighbours stay", "&#x90;&#x95;&#x9A;&amp;", "&#x90;&#x95;&#x9A;&amp;\n" },
+        { "no new match", "&#x9&#x91;1;", "&#x9'1;\n" },
+        { "bytes as they are",
+            "Caff\xe8 \x93"
+            "citato\x94\r\n",
+            "Caff\xe8 \x93"
+            "citato\x94\n" },
+        { "NUL bytes", std::string("a\0b", 3), std::string("a\0b\n", 4) },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FixQuoteText(c.text), c.fixed) << c.name;
+}
+
+TEST(FixQuoteEntities, RewritesTheFileInPlace)
+{
+    TempDir dir;
+    const std::string path = dir.File("copy.xml");
+    platform::WriteWholeFile(path, "<title>L&#x92;Aquila</title>\r\n<x/>");
+    FixQuoteEntitiesFile(path);
+    EXPECT_EQ(platform::ReadWholeFile(path), "<title>L'Aquila</title>\n<x/>\n");
+    EXPECT_THROW(FixQuoteEntitiesFile(dir.File("missing")), platform::EInOutError);
+}
+
+} // namespace
