@@ -2,6 +2,7 @@
 
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
+#include "forms/feedrows.h"
 #include "forms/languagecomponents.h"
 #include "platform/bind.h"
 #include "platform/boxes.h"
@@ -26,12 +27,6 @@ std::string ConfirmDeleteMessage;
 namespace {
 
 constexpr const char* kUrlsSection = "urls";
-
-// The colours of a row: bodies alternate, a white band on top, a grey one below.
-constexpr platform::TColor kEvenRowColor = 0xD3FFFE;
-constexpr platform::TColor kOddRowColor = 0xF1F1D3;
-constexpr platform::TColor kTopBandColor = 0xFFFFFF;
-constexpr platform::TColor kBottomBandColor = 0xC0C0C0;
 
 // The first line of a text box's text: what comes before its first line break.
 std::string_view FirstLine(std::string_view text)
@@ -163,26 +158,9 @@ void TForm4::ListBox1MeasureItem(int, int& height)
 
 void TForm4::ListBox1DrawItem(platform::TCanvas& canvas, int index, const QRect& rect, unsigned state)
 {
-    // Right and bottom are exclusive, as the fills take them.
-    const int l = rect.left();
-    const int t = rect.top();
-    const int r = rect.left() + rect.width();
-    const int b = rect.top() + rect.height();
-
-    canvas.SetBrushColor(index % 2 == 0 ? kEvenRowColor : kOddRowColor);
-    canvas.FillRect(QRect(l, t, r - l, b - t));
-    canvas.SetBrushColor(kTopBandColor);
-    canvas.FillRect(QRect(l, t, r - l, 2));
-    canvas.SetBrushColor(kBottomBandColor);
-    canvas.FillRect(QRect(l, t + 38, r - l, b - (t + 38)));
-    if (PacketBitmap)
-        canvas.Draw(l + 1, t, *PacketBitmap);
-
-    canvas.SetFontBold((state & platform::ODS_FOCUS) != 0);
-    canvas.SetFontHeight(-13);
-    canvas.SetFontName(QStringLiteral("MS Sans Serif"));
-    canvas.SetFontColor(0);
-    canvas.TextRect(rect, l + 40, t + 1, ListBox1->ItemText(index));
+    DrawFeedRowBackground(canvas, index, rect, state);
+    // One line from (L + 40, T + 1), cut at the row's right edge, "&" as itself.
+    canvas.TextRect(rect, rect.left() + 40, rect.top() + 1, ListBox1->ItemText(index));
 }
 
 void TForm4::ListBox1Click()

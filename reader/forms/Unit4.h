@@ -46,9 +46,6 @@ extern std::string ConfirmDeleteMessage;
 inline constexpr const char* kSeveralLinesMessage = "Nome e Url devono stare su una riga";
 inline constexpr const char* kBadNameMessage = "Nome non valido: \"=\" o \"[\" iniziale";
 
-// The row of the feed list: its height.
-inline constexpr int kFeedRowHeight = 40;
-
 // The URL as the result line shows it: whole up to 44 bytes, else its first 14 bytes,
 // "..", and its last 29 bytes, each cut moved to a UTF-8 character boundary so that
 // no part of a character is shown.

@@ -11,6 +11,7 @@
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
 #include "forms/Unit4.h"
+#include "forms/feedrows.h"
 #include "platform/boxes.h"
 #include "platform/controls.h"
 #include "platform/resources.h"
