@@ -8,3 +8,4 @@ build=${QUORVA_BUILD_DIR:-$top/build}
 "$build/bin/bench_html"
 "$build/bin/bench_feed"
 "$build/bin/bench_client"
+"$build/bin/bench_opml"

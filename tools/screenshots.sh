@@ -56,3 +56,25 @@ stop_reader
 start_reader $'[sito]\r\nlanguage='"$work"$'/English.lng\r\n'
 shot main-english.png
 stop_reader
+
+# The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with six feeds
+# and the second one selected.
+start_reader "$(
+  printf '[urls]\r\n'
+  printf '%s\r\n' \
+    'Il Post=http://www.ilpost.it/feed/' \
+    'Café Society=http://cafe.example/rss' \
+    'Новости дня=http://novosti.example/rss' \
+    'Ελληνικά νέα=http://nea.example/rss' \
+    'Fish & Chips Weekly=http://fish.example/rss.xml' \
+    'Tecnologia=http://tech.example/feed'
+)"
+xdotool mousemove --window "$main" 15 10 click 1
+sleep 0.5
+xdotool key Right Return
+timeout 20 xdotool search --sync --onlyvisible --name '^Settaggi$' >/dev/null
+sleep 0.5
+xdotool mousemove 120 150 click 1
+sleep 1
+shot editor.png
+stop_reader

@@ -1,5 +1,7 @@
 #include "forms/Unit1.h"
 
+#include "halvex.h"
+
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -14,6 +16,7 @@
 #include "platform/window.h"
 #include "platform/workarea.h"
 #include "settings/inifile.h"
+#include "settings/opml.h"
 #include "settings/paths.h"
 
 #include <algorithm>
@@ -23,6 +26,7 @@
 TForm1* Form1 = nullptr;
 std::unique_ptr<QImage> PacketBitmap;
 std::unique_ptr<QImage> SingleFeedBitmap;
+int32_t ImportedCount = 0;
 
 std::string RestartMessage;
 std::string NotXmlMessage;
@@ -38,6 +42,8 @@ const std::string kNewServerUrlPrompt = "nuovo url del server";
 // list: 30 code units with the literal's own closing NUL.
 constexpr char16_t kLanguageFilter[] = u"language files (*.lng)\0*.lng\0";
 static_assert(std::size(kLanguageFilter) == 30);
+constexpr char16_t kOpmlFilter[] = u"opml files (*.opml)\0*.opml\0";
+static_assert(std::size(kOpmlFilter) == 28);
 
 // The management page's address goes to the library in a buffer of this many code
 // units, its closing NUL included.
@@ -72,6 +78,7 @@ TForm1::TForm1()
     Bind(MenuItem4, &QAction::triggered, this, &TForm1::MenuItem4Click);
     Bind(MenuItem5, &QAction::triggered, this, &TForm1::MenuItem5Click);
     Bind(MenuItem7, &QAction::triggered, this, &TForm1::MenuItem7Click);
+    Bind(MenuItem3, &QAction::triggered, this, &TForm1::MenuItem3Click);
     Bind(MenuItem8, &QAction::triggered, this, &TForm1::MenuItem8Click);
     Bind(MenuItem9, &QAction::triggered, this, &TForm1::MenuItem9Click);
     Bind(MenuItem10, &QAction::triggered, this, &TForm1::MenuItem10Click);
@@ -278,4 +285,33 @@ LanguageMember TForm1::LanguageMembers()
         },
         true,
     };
+}
+
+void TForm1::MenuItem3Click()
+{
+    const std::u16string chosen(Halvex.myOpenSaveDialog(0, u"", kOpmlFilter, u"opml"));
+    if (chosen == u"CANCEL" || chosen.empty())
+        return;
+    const std::string path = platform::AnsiPath(platform::Utf16ToUtf8(chosen));
+    const QString title = QStringLiteral("xml import");
+    if (ExtractFileExt(path) != ".opml") {
+        platform::MessageBoxW(this, QString::fromStdString(NotXmlMessage), title, platform::MB_OK);
+        return;
+    }
+    if (!ImportOpml(path, SettingsFilePath()).empty()) {
+        platform::ShowMessage("errore");
+        return;
+    }
+    const std::string report = "done " + std::to_string(ImportedCount) + " imported !";
+    platform::MessageBoxW(this, QString::fromStdString(report), title, platform::MB_OK);
+}
+
+std::string ImportOpml(const std::string& opmlPath, const std::string& settingsPath)
+{
+    return ImportOpmlFeeds(opmlPath, settingsPath, ImportedCount, [](const std::vector<std::string>& names) {
+        if (Form2)
+            Form2->editurl->SetItems(names);
+        if (Form4)
+            Form4->ListBox1->SetItems(names);
+    });
 }

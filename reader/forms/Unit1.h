@@ -7,6 +7,7 @@
 
 #include <QImage>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,7 @@ public:
     void MenuItem4Click();
     void MenuItem5Click();
     void MenuItem7Click();
+    void MenuItem3Click();
     void MenuItem10Click();
     void MenuItem9Click();
     void MenuItem11Click();
@@ -63,3 +65,12 @@ extern std::unique_ptr<QImage> SingleFeedBitmap;
 extern std::string RestartMessage;
 extern std::string NotXmlMessage;
 extern std::string NewServerUrlPrompt;
+
+// The number of feeds that the last OPML import wrote.
+extern int32_t ImportedCount;
+
+// Adds the feed outlines of the OPML file to the settings file and refills the feed
+// lists of the feed choice and of the editor; "" when the import ran, "file non
+// trovato" when the OPML file does not exist. Both are file paths as the file system
+// sees them. A document that cannot be read raises the XML reader's error.
+std::string ImportOpml(const std::string& opmlPath, const std::string& settingsPath);

@@ -189,21 +189,37 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         Refuse(path_, "the value of key \"" + keyName + "\" holds a line break");
     }
 
-    std::vector<Section> changed = sections_;
-    Section* target = FindSection(changed, sectionName);
-    if (target == nullptr) {
-        changed.push_back(Section { sectionName, {} });
-        target = &changed.back();
+    // The change is made in place and undone should the file not be written: copying
+    // the whole content for each write would make a long run of writes (an import of
+    // many feeds) quadratic in allocations.
+    Section* target = FindSection(sections_, sectionName);
+    const bool newSection = target == nullptr;
+    if (newSection) {
+        sections_.push_back(Section { sectionName, {} });
+        target = &sections_.back();
     }
     const auto entry = std::find_if(target->entries.begin(), target->entries.end(),
         [&](const Entry& e) { return SameName(e.key, keyName); });
-    if (entry == target->entries.end()) {
-        target->entries.push_back(Entry { keyName, value });
-    } else {
-        entry->value = value;
+    const bool newEntry = entry == target->entries.end();
+    const std::size_t place = static_cast<std::size_t>(entry - target->entries.begin());
+    std::string previous;
+    try {
+        if (newEntry)
+            target->entries.push_back(Entry { keyName, value });
+        else {
+            previous = entry->value;
+            entry->value = value;
+        }
+        Save(sections_);
+    } catch (...) {
+        if (newSection)
+            sections_.pop_back();
+        else if (newEntry && target->entries.size() > place)
+            target->entries.pop_back();
+        else if (!newEntry)
+            target->entries[place].value = std::move(previous);
+        throw;
     }
-    Save(changed);
-    sections_ = std::move(changed);
 }
 
 void TIniFile::WriteFloat(const std::string& section, const std::string& key, double value)
@@ -259,7 +275,15 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 
 void TIniFile::Save(const std::vector<Section>& sections) const
 {
+    // The text is built in one block of its final size.
+    std::size_t size = 0;
+    for (const Section& section : sections) {
+        size += section.name.size() + 6;
+        for (const Entry& entry : section.entries)
+            size += entry.key.size() + entry.value.size() + 3;
+    }
     std::string text;
+    text.reserve(size);
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (i > 0) {
             text += "\r\n";
