@@ -7,17 +7,17 @@
 #include "platform/filedescriptor.h"
 #include "platform/locale.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <cerrno>
 #include <fcntl.h>
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 // How envelopes are read
 //
@@ -89,12 +89,14 @@ int ReadFromDescriptor(void* context, char* buffer, int length)
     return got < 0 ? -1 : static_cast<int>(got);
 }
 
-// The parsed document, or none when the file cannot be opened, is not well-formed
-// XML or declares entities.
+// The parsed document, or none when the file cannot be opened, is no regular file, is
+// not well-formed XML or declares entities. The file is opened without waiting, so
+// that a pipe at the path cannot hold the reader.
 DocPtr ReadDocument(const std::string& path)
 {
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (file.get() < 0)
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status { };
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
         return nullptr;
 
     xmlInitParser();
@@ -257,8 +259,10 @@ void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSiz
 
 bool LoadFeedFile(TitlesView& titles, const std::string& path, int32_t& plainSize)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    // An existing file that is not a folder; one that cannot be read as an envelope
+    // (a pipe, say) fails below with the message.
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return false;
 
     ClearTitles(titles);

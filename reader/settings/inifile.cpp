@@ -8,10 +8,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -50,6 +55,13 @@ char AsciiLower(char c)
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+std::string LowerAscii(std::string_view text)
+{
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    return lower;
+}
+
 bool SameName(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -83,9 +95,11 @@ bool HasLineBreak(std::string_view text)
     throw platform::EInOutError("Cannot write to \"" + path + "\": " + reason, EINVAL);
 }
 
+// The whole file; empty when there is none. Only a regular file is read: the file is
+// opened without waiting, so that a pipe or a device at the path cannot hold the reader.
 std::string ReadWholeFile(const std::string& path)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT) {
@@ -99,6 +113,9 @@ std::string ReadWholeFile(const std::string& path)
     }
     if (S_ISDIR(status.st_mode)) {
         Fail(path, "Cannot read", EISDIR);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        throw platform::EInOutError("Cannot read \"" + path + "\": not a regular file", EINVAL);
     }
     std::string content;
     char buffer[8192];
@@ -132,14 +149,107 @@ void WriteAll(int fd, std::string_view text, const std::string& path)
     }
 }
 
+std::string DirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // Makes the rename durable; a failure here no longer endangers either file.
 void SyncDirectoryOf(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const FileDescriptor dir(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const FileDescriptor dir(::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) {
         ::fsync(dir.get());
+    }
+}
+
+// The file that a write replaces: the path itself, or the file its chain of symbolic
+// links ends at (which need not exist yet), so that a linked settings file stays one
+// file.
+std::string LinkTarget(const std::string& path)
+{
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status { };
+        if (::lstat(current.c_str(), &status) != 0) {
+            if (errno == ENOENT) {
+                return current;
+            }
+            Fail(path, "Cannot write", errno);
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            return current;
+        }
+        std::string target(static_cast<std::size_t>(status.st_size > 0 ? status.st_size : 256) + 1, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            Fail(path, "Cannot write", errno);
+        }
+        if (static_cast<std::size_t>(length) >= target.size()) {
+            continue; // the link changed meanwhile: read it again
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current = (!target.empty() && target.front() == '/') ? target : DirectoryOf(current) + target;
+    }
+    Fail(path, "Cannot write", ELOOP);
+}
+
+// Temporary files of a write are named after the file they replace, with this
+// infix and six characters of mkostemp's: "Quorva.ini.tmp-a1B2c3".
+constexpr std::string_view kTemporaryInfix = ".tmp-";
+constexpr std::size_t kTemporarySuffixLength = 6;
+
+bool IsTemporaryName(std::string_view name, std::string_view target)
+{
+    if (name.size() != target.size() + kTemporaryInfix.size() + kTemporarySuffixLength
+        || name.substr(0, target.size()) != target
+        || name.substr(target.size(), kTemporaryInfix.size()) != kTemporaryInfix) {
+        return false;
+    }
+    return std::all_of(name.end() - kTemporarySuffixLength, name.end(),
+        [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+struct DirCloser {
+    void operator()(DIR* dir) const noexcept { ::closedir(dir); }
+};
+
+// Removes the temporary files that writes ended by a crash or a kill left beside the
+// target. A write holds a lock on its temporary file until it has renamed it, so a
+// file whose lock can be taken belongs to no running write. Only regular files of
+// this user with exactly the temporary name are touched; nothing here can fail the
+// write.
+void RemoveLeftTemporaries(const std::string& target)
+{
+    const std::string name = NameOf(target);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(DirectoryOf(target).c_str()));
+    if (!dir) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir.get());
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (!IsTemporaryName(entry->d_name, name)) {
+            continue;
+        }
+        const FileDescriptor file(
+            ::openat(dirFd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat opened { };
+        if (file.get() < 0 || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)
+            || opened.st_uid != ::geteuid() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0) {
+            continue;
+        }
+        struct stat named { };
+        if (::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == opened.st_dev
+            && named.st_ino == opened.st_ino) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
     }
 }
 
@@ -150,8 +260,18 @@ TIniFile::TIniFile(std::string path)
 {
     const std::string content = ReadWholeFile(path_);
 
-    Section* current = nullptr;
+    // A UTF-8 byte-order mark, as some editors write one, is no part of the first line;
+    // it is written back with the file.
     std::size_t start = 0;
+    if (content.starts_with(kByteOrderMark)) {
+        byteOrderMark_ = true;
+        start = kByteOrderMark.size();
+    }
+
+    // Sections by their name in lower case, so that a file of many sections reads in
+    // linear time.
+    std::unordered_map<std::string, std::size_t> sectionIndex;
+    Section* current = nullptr;
     while (start < content.size()) {
         std::size_t end = content.find_first_of("\r\n", start);
         if (end == std::string::npos) {
@@ -168,11 +288,11 @@ TIniFile::TIniFile(std::string path)
         const std::string trimmed = Trim(line);
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
             const std::string name = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
-            current = FindSection(sections_, name);
-            if (current == nullptr) {
+            const auto [found, added] = sectionIndex.try_emplace(LowerAscii(name), sections_.size());
+            if (added) {
                 sections_.push_back(Section { name, {} });
-                current = &sections_.back();
             }
+            current = &sections_[found->second];
             continue;
         }
         if (current == nullptr) {
@@ -293,11 +413,10 @@ std::vector<std::string> TIniFile::ReadSection(const std::string& section) const
     if (found == nullptr) {
         return keys;
     }
+    std::unordered_set<std::string> seen;
     for (const Entry& entry : found->entries) {
         // A key repeated in the file counts once, at its first place.
-        const bool seen = std::any_of(
-            keys.begin(), keys.end(), [&](const std::string& k) { return SameName(k, entry.key); });
-        if (!seen) {
+        if (seen.insert(LowerAscii(entry.key)).second) {
             keys.push_back(entry.key);
         }
     }
@@ -323,7 +442,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
 
 void TIniFile::Save(const std::vector<Section>& sections) const
 {
-    std::string text;
+    std::string text(byteOrderMark_ ? kByteOrderMark : std::string_view());
     for (std::size_t i = 0; i < sections.size(); ++i) {
         if (i > 0) {
             text += "\r\n";
@@ -339,32 +458,36 @@ void TIniFile::Save(const std::vector<Section>& sections) const
         }
     }
 
-    // Keep the permission bits of the file being replaced.
-    mode_t mode = 0644;
+    // The new text goes to a temporary file beside the file it replaces, which is then
+    // renamed over it: a reader sees the old file or the new one, never a part.
+    const std::string target = LinkTarget(path_);
+    mode_t mode = 0644; // keep the permission bits of the file being replaced
     struct stat status { };
-    if (::stat(path_.c_str(), &status) == 0) {
+    if (::lstat(target.c_str(), &status) == 0) {
+        if (!S_ISREG(status.st_mode)) {
+            Refuse(path_, "it is not a regular file");
+        }
         mode = status.st_mode & 07777;
     }
+    RemoveLeftTemporaries(target);
 
-    std::string pattern = path_ + ".XXXXXX";
-    FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
+    std::string pattern = target + std::string(kTemporaryInfix) + std::string(kTemporarySuffixLength, 'X');
+    const FileDescriptor file(::mkostemp(pattern.data(), O_CLOEXEC));
     if (file.get() < 0) {
         Fail(path_, "Cannot write", errno);
     }
     TemporaryFile temporary(pattern);
-    if (::fchmod(file.get(), mode) != 0) {
+    // Held until the rename, so that no other write takes this file for a left one.
+    if (::flock(file.get(), LOCK_EX) != 0 || ::fchmod(file.get(), mode) != 0) {
         Fail(path_, "Cannot write", errno);
     }
     WriteAll(file.get(), text, path_);
     if (::fsync(file.get()) != 0) {
         Fail(path_, "Cannot write", errno);
     }
-    if (file.Close() != 0) {
-        Fail(path_, "Cannot write", errno);
-    }
-    if (::rename(temporary.path().c_str(), path_.c_str()) != 0) {
+    if (::rename(temporary.path().c_str(), target.c_str()) != 0) {
         Fail(path_, "Cannot write", errno);
     }
     temporary.Commit();
-    SyncDirectoryOf(path_);
+    SyncDirectoryOf(target);
 }

@@ -1,3 +1,6 @@
+#include "file_bytes.h"
+#include "temp_dir.h"
+
 #include "platform/errors.h"
 #include "settings/inifile.h"
 
@@ -6,8 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include "temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
@@ -21,26 +22,9 @@ namespace {
 
 using testing_support::TempDir;
 
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> DirectoryNames(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
+using testing_support::DirectoryNames;
+using testing_support::ReadBytes;
+using testing_support::WriteBytes;
 
 // ---------------------------------------------------------------------------------
 // Reading: what ReadString gives for a file's bytes.
