@@ -117,10 +117,14 @@ std::string ReadWholeFile(const std::string& path)
     if (!S_ISREG(status.st_mode)) {
         throw platform::EInOutError("Cannot read \"" + path + "\": not a regular file", EINVAL);
     }
-    std::string content;
-    char buffer[8192];
+    // Read straight into the text, sized from the file and grown should it grow.
+    std::string content(static_cast<std::size_t>(std::max<off_t>(status.st_size, 0)) + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t count = ::read(file.get(), buffer, sizeof buffer);
+        if (filled == content.size()) {
+            content.resize(content.size() * 2);
+        }
+        const ssize_t count = ::read(file.get(), content.data() + filled, content.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -130,8 +134,9 @@ std::string ReadWholeFile(const std::string& path)
         if (count == 0) {
             break;
         }
-        content.append(buffer, static_cast<std::size_t>(count));
+        filled += static_cast<std::size_t>(count);
     }
+    content.resize(filled);
     return content;
 }
 
@@ -149,10 +154,11 @@ void WriteAll(int fd, std::string_view text, const std::string& path)
     }
 }
 
+// The folder part of a path, with its closing "/"; "./" for a bare name.
 std::string DirectoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
 std::string NameOf(const std::string& path)
@@ -217,6 +223,41 @@ bool IsTemporaryName(std::string_view name, std::string_view target)
         [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
+// Finds the next CR or LF of a text. The next of each is remembered, so that every
+// byte is searched once however long the lines, at memchr's speed.
+class LineEnds {
+public:
+    explicit LineEnds(std::string_view text)
+        : text_(text)
+        , nextCr_(Find('\r', 0))
+        , nextLf_(Find('\n', 0))
+    {
+    }
+    // The position of the first CR or LF at or after from; the text's size when none.
+    std::size_t Next(std::size_t from)
+    {
+        if (nextCr_ < from) {
+            nextCr_ = Find('\r', from);
+        }
+        if (nextLf_ < from) {
+            nextLf_ = Find('\n', from);
+        }
+        return std::min(nextCr_, nextLf_);
+    }
+
+private:
+    std::size_t Find(char c, std::size_t from) const
+    {
+        const void* found = std::memchr(text_.data() + from, c, text_.size() - from);
+        return found ? static_cast<std::size_t>(static_cast<const char*>(found) - text_.data())
+                     : text_.size();
+    }
+
+    std::string_view text_;
+    std::size_t nextCr_;
+    std::size_t nextLf_;
+};
+
 struct DirCloser {
     void operator()(DIR* dir) const noexcept { ::closedir(dir); }
 };
@@ -272,11 +313,9 @@ TIniFile::TIniFile(std::string path)
     // linear time.
     std::unordered_map<std::string, std::size_t> sectionIndex;
     Section* current = nullptr;
+    LineEnds lineEnds(content);
     while (start < content.size()) {
-        std::size_t end = content.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            end = content.size();
-        }
+        const std::size_t end = lineEnds.Next(start);
         const std::string_view line(content.data() + start, end - start);
         start = end;
         if (start < content.size()) {
@@ -285,9 +324,9 @@ TIniFile::TIniFile(std::string path)
                                                                                                           : 1;
         }
 
-        const std::string trimmed = Trim(line);
+        const std::string_view trimmed = platform::Trim(line);
         if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
-            const std::string name = Trim(std::string_view(trimmed).substr(1, trimmed.size() - 2));
+            const std::string name = Trim(trimmed.substr(1, trimmed.size() - 2));
             const auto [found, added] = sectionIndex.try_emplace(LowerAscii(name), sections_.size());
             if (added) {
                 sections_.push_back(Section { name, {} });

@@ -136,6 +136,20 @@ TEST(IniSymbolicLink, ChainOfLinksAndALinkToNoFileYet)
     EXPECT_TRUE(fs::is_symlink(dir.Path() / "middle.ini"));
 }
 
+// A settings file named without a folder, through a link that names its target
+// without one either: both are taken from the working folder.
+TEST(IniSymbolicLink, BareNamesAreTakenFromTheWorkingFolder)
+{
+    TempDir dir;
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    fs::create_symlink("real.ini", "Quorva.ini");
+    TIniFile("Quorva.ini").WriteString("s", "k", "v");
+    fs::current_path(before);
+    EXPECT_EQ(ReadBytes(dir.Path() / "real.ini"), "[s]\r\nk=v\r\n");
+    EXPECT_EQ(DirectoryNames(dir.Path()), (std::vector<std::string> { "Quorva.ini", "real.ini" }));
+}
+
 TEST(IniSymbolicLink, LinkLoopFailsToOpenAndToWrite)
 {
     TempDir dir;
