@@ -8,9 +8,9 @@
 #   tools/fuzz.sh list                                  the targets
 #
 # New inputs go to build-fuzz/corpus/TARGET; the seeds in tests/fuzz/corpus/TARGET
-# are read, never written. Crashes go to build-fuzz/artifacts/TARGET/. "merge" folds
-# both folders into the smallest set of seeds that keeps their coverage and writes it
-# back to tests/fuzz/corpus/TARGET. Options such as -jobs=4 -workers=4 or
+# are read, never written. Crashes go to build-fuzz/artifacts/TARGET/. "merge" adds
+# to the hand-written seeds in tests/fuzz/corpus/TARGET the fewest found inputs that
+# keep every code edge the corpus reaches. Options such as -jobs=4 -workers=4 or
 # -max_total_time=1800 pass through to libFuzzer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +18,7 @@ build=${QUORVA_FUZZ_BUILD_DIR:-$top/build-fuzz}
 seeds_root=$top/tests/fuzz/corpus
 
 usage() {
-  sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
@@ -51,9 +51,17 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 
 if [[ $mode == merge ]]; then
+  # The hand-written seeds (any name but libFuzzer's 40 hex digits) all stay; of the
+  # found inputs and the earlier found seeds, the fewest that keep every edge the
+  # corpus reaches are added.
   merged=$(mktemp -d)
-  trap 'rm -rf "$merged"' EXIT
-  "$program" -merge=1 "${dict[@]}" "$merged" "$seeds_root/$target" "$work" "$@"
+  found=$(mktemp -d)
+  trap 'rm -rf "$merged" "$found"' EXIT
+  for seed in "$seeds_root/$target"/*; do
+    if [[ $(basename "$seed") =~ ^[0-9a-f]{40}$ ]]; then cp "$seed" "$found/"; else cp "$seed" "$merged/"; fi
+  done
+  "$program" -merge=1 -use_counters=0 "${dict[@]}" "$merged" "$found" "$work" "$@"
+  [[ -n $(ls "$merged") ]] || { echo "the merge kept no input; the seeds stay" >&2; exit 1; }
   rm -f "$seeds_root/$target"/*
   cp "$merged"/* "$seeds_root/$target/"
   echo "$(ls "$seeds_root/$target" | wc -l) seeds in tests/fuzz/corpus/$target"
