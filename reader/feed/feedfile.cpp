@@ -7,11 +7,11 @@
 #include "platform/locale.h"
 #include "platform/xmldoc.h"
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 
 // How envelopes are read
 //
@@ -126,8 +126,10 @@ void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSiz
 
 bool LoadFeedFile(TitlesView& titles, const std::string& path, int32_t& plainSize)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error))
+    // An existing file that is not a folder; one that cannot be read as an envelope
+    // (a pipe, say) fails below with the message.
+    struct stat status { };
+    if (::stat(path.c_str(), &status) != 0 || S_ISDIR(status.st_mode))
         return false;
 
     ClearTitles(titles);

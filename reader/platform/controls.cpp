@@ -259,8 +259,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 
 std::string TMemo::Text() const
 {
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // The document's text as it stands: toPlainText would turn every no-break space
+    // into a blank. Lines are the document's blocks, joined by CR LF.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text.toStdString();
 }
 

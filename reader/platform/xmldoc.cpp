@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
@@ -88,11 +89,15 @@ bool QualifiedNameIs(const xmlNs* ns, const xmlChar* localName, std::string_view
 
 XmlDocument ReadXMLFile(const std::string& path)
 {
-    // Non-blocking, so that a pipe without a writer reads as empty instead of waiting
-    // for one; regular files read as ever.
+    // Opened without waiting, so that a pipe at the path cannot hold the reader; only
+    // a regular file is read.
     FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (file.get() < 0)
         throw EXMLReadError("Cannot open \"" + path + "\": " + std::strerror(errno));
+    // Only a regular file has an end to read to: a device or a pipe is no document.
+    struct stat status { };
+    if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        throw EXMLReadError("\"" + path + "\" is not a regular file");
 
     xmlInitParser();
     int fd = file.get();

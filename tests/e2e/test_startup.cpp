@@ -33,6 +33,25 @@ TEST(Startup, FirstStartWithoutSettingsShowsTheMainFormAndClosingEndsWithZero)
     EXPECT_EQ(*code, 0);
 }
 
+// The command line is not read, Qt's own options included: each of these would stop
+// the start or move the program elsewhere if Qt took it.
+TEST(Startup, QtOptionsOnTheCommandLineAreIgnored)
+{
+    ProgramFolder folder;
+    DisplayConnection display;
+    ProgramProcess first(folder.Program(),
+        { "-platform", "nonexistent", "-display", ":65000", "-style", "nonexistent", "-platformpluginpath",
+            "/nonexistent" });
+
+    const XWindow main = display.WaitForWindow(kTitle, 20s);
+    ASSERT_NE(main, 0u) << "the program did not start on the test display";
+
+    display.RequestClose(main);
+    const auto code = first.WaitExit(10s);
+    ASSERT_TRUE(code.has_value());
+    EXPECT_EQ(*code, 0);
+}
+
 TEST(Startup, SecondStartRestoresAndRaisesTheFirstAndEndsWithZero)
 {
     ProgramFolder folder;

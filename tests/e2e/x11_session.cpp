@@ -101,17 +101,24 @@ ProgramFolder::ProgramFolder()
     std::filesystem::copy_file(HALVEX_LIBRARY, Path() / std::filesystem::path(HALVEX_LIBRARY).filename());
 }
 
-ProgramProcess::ProgramProcess(const std::filesystem::path& program)
+ProgramProcess::ProgramProcess(const std::filesystem::path& program, std::vector<std::string> arguments)
 {
     std::vector<std::string> env = {"DISPLAY=" + TestDisplay(), "QT_QPA_PLATFORM=xcb", "HOME=/tmp",
                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+    // A sanitized build's program reports by the same options as the tests.
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" })
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    std::vector<char*> argv = { path.data() };
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("the program could not be started");
 }
 

@@ -2,15 +2,14 @@
 // What the end-to-end tests need around the real program: a virtual X display, a copy
 // of the program in a folder of its own, its process, and a look at its windows.
 
+#include "temp_dir.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "temp_dir.h"
-
 
 // The display of the tests: $QUORVA_E2E_DISPLAY when set, else an Xvfb started here
 // (240 x 320) that lives until the test program ends.
@@ -31,7 +30,8 @@ private:
 // One run of the program on the test display.
 class ProgramProcess {
 public:
-    explicit ProgramProcess(const std::filesystem::path& program);
+    // The program started with these command-line arguments after its name.
+    explicit ProgramProcess(const std::filesystem::path& program, std::vector<std::string> arguments = {});
     ~ProgramProcess(); // ends the process if it still runs
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

@@ -24,8 +24,15 @@ TEST(Memo, TextKeepsCrLfLineEnds)
         const char* given;
         const char* read;
     };
-    for (const Case& c : {Case{"a\r\nb\r\n", "a\r\nb\r\n"}, Case{"a\nb", "a\r\nb"}, Case{"a\rb", "a\r\nb"},
-                          Case{"", ""}, Case{"\xC3\xA8 gi\xC3\xA0", "\xC3\xA8 gi\xC3\xA0"}}) {
+    for (const Case& c :
+        { Case { "a\r\nb\r\n", "a\r\nb\r\n" }, Case { "a\nb", "a\r\nb" }, Case { "a\rb", "a\r\nb" },
+            Case { "", "" }, Case { "\xC3\xA8 gi\xC3\xA0", "\xC3\xA8 gi\xC3\xA0" },
+            // No-break spaces, tabs and a line separator stay as they are.
+            Case { "10\xC2\xA0\xE2\x82\xAC\r\n\xC2\xA0", "10\xC2\xA0\xE2\x82\xAC\r\n\xC2\xA0" },
+            Case { "a\tb\xE2\x80\xA8"
+                   "c\r\n\r\n",
+                "a\tb\xE2\x80\xA8"
+                "c\r\n\r\n" } }) {
         platform::TMemo memo;
         memo.SetText(c.given);
         EXPECT_EQ(memo.Text(), c.read) << c.given;

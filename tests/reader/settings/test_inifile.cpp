@@ -21,16 +21,8 @@ namespace {
 
 using testing_support::ReadBytes;
 using testing_support::TempDir;
+using testing_support::DirectoryNames;
 using testing_support::WriteBytes;
-
-std::vector<std::string> DirectoryNames(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
 
 // ---------------------------------------------------------------------------------
 // Reading: what ReadString gives for a file's bytes.
