@@ -52,7 +52,14 @@ int RunProgram(int argc, char** argv)
         return 0;
     }
 
-    platform::TApplication application(argc, argv);
+    // The reader reads nothing from its command line, and neither does the class
+    // library: Qt is handed the program's name alone, so options such as -platform,
+    // -display or -style cannot change it. Its environment (DISPLAY, QT_QPA_PLATFORM)
+    // still applies.
+    static char fallbackName[] = "Quorva";
+    int qtArgc = 1;
+    char* qtArgv[] = { argc > 0 && argv[0] ? argv[0] : fallbackName, nullptr };
+    platform::TApplication application(qtArgc, qtArgv);
     application.Initialize();
     application.SetTitle(kProgramTitle);
     CreateForms(application);

@@ -5,10 +5,10 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config clang libclang-rt-14-dev llvm
   qt6-base-dev qt6-base-dev-tools
   libcurl4-openssl-dev libssl-dev openssl ca-certificates libxml2-dev libxml2-utils zlib1g-dev
-  libx11-dev libxtst-dev libdbus-1-dev
+  libx11-dev libdbus-1-dev
   libgtest-dev libgmock-dev
   dbus python3 python3-dbusmock locales
   xdg-utils xvfb xdotool x11-utils imagemagick

@@ -22,13 +22,71 @@ xvfb_pid=$!
 read -r -t 20 display_number <&3 || { cat "$xvfb_log" >&2; exit 1; }
 export DISPLAY=":$display_number"
 
-cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$work/"
+cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$build/bin/English.lng" "$work/"
 
-# The test compression service, on loopback, answers the feeds of the pictures.
+# Starts the reader with these settings and waits until its main form shows.
+start_reader() {
+  printf '%s' "$1" > "$work/Quorva.ini"
+  # No system bus: bringing up the connection before a download ends at once.
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb "$work/Quorva" &
+  reader_pid=$!
+  main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' | head -n 1)
+  xdotool mousemove --window "$main" 120 300
+  sleep 1
+}
+
+stop_reader() {
+  kill "$reader_pid"
+  wait "$reader_pid" 2>/dev/null || true
+  reader_pid=
+}
+
+shot() {
+  import -window root "$out/$1"
+  echo "saved $out/$1"
+}
+
+# The main form, then the help form opened with its picture button.
+start_reader $'[sito]\r\nurl=http://example.com/\r\n'
+shot main.png
+xdotool mousemove --window "$main" 201 58 click 1
+sleep 1
+shot help.png
+stop_reader
+
+# The main form with the English language file.
+start_reader $'[sito]\r\nlanguage='"$work"$'/English.lng\r\n'
+shot main-english.png
+stop_reader
+
+# The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with six feeds
+# and the second one selected.
+start_reader "$(
+  printf '[urls]\r\n'
+  printf '%s\r\n' \
+    'Il Post=http://www.ilpost.it/feed/' \
+    'Café Society=http://cafe.example/rss' \
+    'Новости дня=http://novosti.example/rss' \
+    'Ελληνικά νέα=http://nea.example/rss' \
+    'Fish & Chips Weekly=http://fish.example/rss.xml' \
+    'Tecnologia=http://tech.example/feed'
+)"
+xdotool mousemove --window "$main" 15 10 click 1
+sleep 0.5
+xdotool key Right Return
+timeout 20 xdotool search --sync --onlyvisible --name '^Settaggi$' >/dev/null
+sleep 0.5
+xdotool mousemove 120 150 click 1
+sleep 1
+shot editor.png
+stop_reader
+
+# The feed choice and, after a download, the titles form: the feeds come from the
+# test compression service on loopback (built with the tests).
 service="$build/bin/quorva_test_service_main"
-if [[ -x "$service" ]]; then
-  mkdir "$work/service"
-  cat >"$work/service/envelope.xml" <<'XML'
+[[ -x "$service" ]] || { echo "no test service in $build: the download pictures are left out"; exit 0; }
+mkdir "$work/service"
+cat >"$work/service/envelope.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
 <Quorva><originalSize>48213</originalSize><rss version="2.0"><channel>
 <item><title>Treni regionali, nuovo orario da lunedì</title><description>&lt;p&gt;Più corse nelle ore di punta.&lt;/p&gt;</description></item>
@@ -37,36 +95,24 @@ if [[ -x "$service" ]]; then
 <item><title>Musei gratis la prima domenica del mese</title><description>L'elenco delle città.</description></item>
 </channel></rss></Quorva>
 XML
-  "$service" --port-file "$work/service/port" --feed http://feeds.example/ilpost "$work/service/envelope.xml" &
-  service_pid=$!
-  for _ in $(seq 100); do [[ -s "$work/service/port" ]] && break; sleep 0.1; done
-  port=$(cat "$work/service/port")
-  printf '[sito]\r\nurl=http://127.0.0.1:%s/\r\n\r\n[urls]\r\nIl Post=http://feeds.example/ilpost\r\nLa Stampa=http://feeds.example/lastampa\r\nMeteo Italia=http://meteo.example/it.rss\r\n' \
-    "$port" >"$work/Quorva.ini"
-fi
-
-# No system bus: bringing up the connection ends at once.
-DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb "$work/Quorva" &
-reader_pid=$!
-
-# The main form.
-timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' >/dev/null
-sleep 1
-import -window root "$out/main.png"
-echo "saved $out/main.png"
-
-[[ -n "${service_pid:-}" ]] || { echo "no test service in $build: the feed pictures are left out"; exit 0; }
-
-# "Leggi RSS": the feed choice with the feeds of the settings file.
-xdotool mousemove 120 58 click 1
+"$service" --port-file "$work/service/port" --feed http://feeds.example/ilpost "$work/service/envelope.xml" &
+service_pid=$!
+for _ in $(seq 100); do [[ -s "$work/service/port" ]] && break; sleep 0.1; done
+port=$(cat "$work/service/port")
+start_reader "$(
+  printf '[sito]\r\nurl=http://127.0.0.1:%s/\r\n\r\n[urls]\r\n' "$port"
+  printf '%s\r\n' \
+    'Il Post=http://feeds.example/ilpost' \
+    'La Stampa=http://feeds.example/lastampa' \
+    'Meteo Italia=http://meteo.example/it.rss'
+)"
+# "Leggi RSS", then "scarica" on the first feed.
+xdotool mousemove --window "$main" 120 58 click 1
 timeout 20 xdotool search --sync --onlyvisible --name '^Scelta RSS$' >/dev/null
 sleep 1
-import -window root "$out/feeds.png"
-echo "saved $out/feeds.png"
-
-# "scarica" on the first feed: the titles form after the download.
+shot feeds.png
 xdotool mousemove 59 221 click 1
 for _ in $(seq 100); do [[ -e "$work/oldRSS/Il Post.xml" && ! -e "$work/tmpinfile" ]] && break; sleep 0.1; done
 sleep 1
-import -window root "$out/titles.png"
-echo "saved $out/titles.png"
+shot titles.png
+stop_reader

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a virtual X display for the end-to-end
-# tests, and runs every test.
+# tests, and runs every test; then builds and runs them all again under the
+# sanitizers (tools/test-sanitizers.sh).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/install-deps.sh"
@@ -21,3 +22,6 @@ fi
 export QUORVA_E2E_DISPLAY=":$display_number"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+
+# The same suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+bash "$top/tools/test-sanitizers.sh"

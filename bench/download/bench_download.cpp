@@ -92,7 +92,9 @@ int FetchOnce(int argc, char** argv, const std::string& baseUrl, const std::stri
     platform::SetBoxHook([&boxes](const platform::BoxRequest& request) {
         ++boxes;
         std::fprintf(stderr, "box: %s\n", request.text.toStdString().c_str());
-        return platform::BoxAnswer { platform::IDYES };
+        platform::BoxAnswer answer;
+        answer.button = platform::IDYES;
+        return answer;
     });
 
     auto form1 = std::make_unique<TForm1>();

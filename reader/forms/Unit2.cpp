@@ -7,6 +7,7 @@
 #include "feed/transfer.h"
 #include "forms/Unit1.h"
 #include "forms/Unit5.h"
+#include "forms/feedrows.h"
 #include "platform/application.h"
 #include "platform/bind.h"
 #include "platform/boxes.h"
@@ -36,10 +37,7 @@ std::string RedownloadMessage;
 
 namespace {
 
-constexpr int kFeedRowHeight = 40;
 constexpr unsigned kFeedTextFormat = platform::DT_WORDBREAK | platform::DT_END_ELLIPSIS; // $8010
-constexpr platform::TColor kEvenRowColor = 0xD3FFFE;
-constexpr platform::TColor kOddRowColor = 0xF1F1D3;
 
 const char* const kFeedExistsBuiltIn = "E' già presente un feed RSS scaricato il";
 const char* const kRedownloadBuiltIn
@@ -194,27 +192,11 @@ void TForm2::editurlMeasureItem(int, int& height)
 
 void TForm2::editurlDrawItem(platform::TCanvas& canvas, int index, const QRect& rect, unsigned state)
 {
-    // Right and bottom are exclusive, as the fills take them.
+    DrawFeedRowBackground(canvas, index, rect, state);
     const int l = rect.left();
     const int t = rect.top();
     const int r = rect.left() + rect.width();
     const int b = rect.top() + rect.height();
-
-    // The list has prepared the brush: window colour, or highlight for the selected row.
-    canvas.FillRect(QRect(l, t, r - l, b - t));
-    canvas.SetBrushColor(platform::TColor { 0xFFFFFF });
-    canvas.FillRect(QRect(l, t, r - l, 2));
-    canvas.SetBrushColor(platform::TColor { 0xC0C0C0 });
-    canvas.FillRect(QRect(l, t + 38, r - l, b - (t + 38)));
-    canvas.SetBrushColor(index % 2 == 0 ? kEvenRowColor : kOddRowColor);
-    canvas.FillRect(QRect(l, t + 2, r - l, (b - 2) - (t + 2)));
-    if (PacketBitmap)
-        canvas.Draw(l + 1, t, *PacketBitmap);
-
-    canvas.SetFontBold((state & platform::ODS_FOCUS) != 0);
-    canvas.SetFontHeight(-13);
-    canvas.SetFontName(QStringLiteral("MS Sans Serif"));
-    canvas.SetFontColor(0);
     const QRect textRect(l + 40, t + 2, r - (l + 40), (b - 2) - (t + 2));
     platform::DrawTextW(canvas, QString::fromStdString(editurl->ItemText(index)), textRect, kFeedTextFormat);
 }

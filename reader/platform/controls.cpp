@@ -1,6 +1,9 @@
 #include "platform/controls.h"
 
+#include "platform/drawtext.h"
+
 #include <QAbstractItemDelegate>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -97,6 +100,32 @@ void TCanvas::FillRect(const QRect& rect)
 void TCanvas::Draw(int x, int y, const QImage& picture)
 {
     painter_.drawImage(QPoint(x, y), picture);
+}
+
+void TCanvas::TextRect(const QRect& rect, int x, int y, const std::string& text)
+{
+    const QRect shown = QRect(QPoint(x, y), rect.bottomRight()).intersected(rect);
+    if (shown.isEmpty())
+        return;
+    // Only the start of a long text can show: lay out no more than what covers the
+    // rectangle's width (measured a piece at a time), plus one piece to spare.
+    constexpr qsizetype kPiece = 64;
+    const QString whole = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    const QFontMetrics metrics(font_, painter_.device());
+    const auto pieceEnd = [&whole](qsizetype from) {
+        qsizetype to = std::min(whole.size(), from + kPiece);
+        if (to < whole.size() && whole[to].isLowSurrogate())
+            ++to;
+        return to;
+    };
+    qsizetype end = 0;
+    for (int covered = 0; end < whole.size() && covered <= shown.width();) {
+        const qsizetype next = pieceEnd(end);
+        covered += metrics.horizontalAdvance(whole.mid(end, next - end));
+        end = next;
+    }
+    end = pieceEnd(end);
+    DrawTextW(*this, whole.left(end), shown, DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // ---------------------------------------------------------------------------------
@@ -230,8 +259,10 @@ TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
 
 std::string TMemo::Text() const
 {
-    QString text = toPlainText();
-    text.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    // The document's text as it stands: toPlainText would turn every no-break space
+    // into a blank. Lines are the document's blocks, joined by CR LF.
+    QString text = document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text.toStdString();
 }
 
@@ -256,6 +287,15 @@ void TMemo::SetSelStart(int position)
     setTextCursor(cursor);
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     ensureCursorVisible();
+}
+
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    if (!wantReturns_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void TMemo::LineScroll(int lines)

@@ -71,6 +71,10 @@ public:
     // Fills from (left, top) up to, not including, (right, bottom).
     void FillRect(const QRect& rect);
     void Draw(int x, int y, const QImage& picture);
+    // Draws text (UTF-8) as one line from (x, y), left and top aligned, with the font
+    // and font colour, on a transparent background, cut off at the edges of rect;
+    // "&" is an ordinary character.
+    void TextRect(const QRect& rect, int x, int y, const std::string& text);
 
     QPainter& Painter() { return painter_; }
 
@@ -134,6 +138,14 @@ public:
     void SetSelStart(int position);         // caret position; the box shows it
     // Scrolls by whole lines (negative: up); the caret stays.
     void LineScroll(int lines);
+    // Off: the Return key starts no new line (pasted text may still hold several).
+    void SetWantReturns(bool want) { wantReturns_ = want; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    bool wantReturns_ = true;
 };
 
 } // namespace platform

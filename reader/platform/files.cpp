@@ -18,7 +18,9 @@ void FailFile(const std::string& what, const std::string& path, int error)
 
 std::string ReadWholeFile(const std::string& path, MissingFile missing)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so that a pipe or a device at the path cannot hold the
+    // reader; only a regular file is read.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT && missing == MissingFile::ReadsEmpty)
@@ -30,11 +32,13 @@ std::string ReadWholeFile(const std::string& path, MissingFile missing)
         FailFile("Cannot read", path, errno);
     if (S_ISDIR(status.st_mode))
         FailFile("Cannot read", path, EISDIR);
+    if (!S_ISREG(status.st_mode))
+        throw EInOutError("Cannot read \"" + path + "\": not a regular file", EINVAL);
 
     // Sized from the file's length when it has one, so that a large file is read
     // into one block without growing it; a file that grows meanwhile is read on.
     std::string content;
-    if (S_ISREG(status.st_mode) && status.st_size > 0)
+    if (status.st_size > 0)
         content.resize(static_cast<std::size_t>(status.st_size));
     std::size_t length = 0;
     char probe[8192];

@@ -12,8 +12,8 @@ namespace platform {
 
 enum class MissingFile { Fails, ReadsEmpty };
 
-// The file's bytes. A folder, a file that cannot be opened or read raise; a missing
-// file raises too, or reads as empty when asked.
+// The bytes of a regular file. A folder, a pipe or a device, and a file that cannot be
+// opened or read raise; a missing file raises too, or reads as empty when asked.
 std::string ReadWholeFile(const std::string& path, MissingFile missing = MissingFile::Fails);
 
 // Writes all of data to the open descriptor; path names it in a failure.

@@ -2,15 +2,21 @@
 // The settings-file object: an INI text file read whole on creation and written whole,
 // atomically, by each change. Sections and keys compare without regard to ASCII
 // letter case; keys and values are trimmed of blanks and control characters; one pair
-// of enclosing quotation marks is removed from a value on reading.
+// of enclosing quotation marks is removed from a value on reading. A UTF-8
+// byte-order mark at the start is skipped and kept.
+//
+// A write replaces the file (or the file its symbolic link points at) through a
+// temporary file beside it, "<name>.tmp-XXXXXX", and removes such files that an
+// interrupted earlier write left.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TIniFile {
 public:
     // Reads the file at path. A missing file gives an empty object; a file that exists
-    // but cannot be read raises EInOutError.
+    // but cannot be read, or is no regular file, raises EInOutError.
     explicit TIniFile(std::string path);
 
     const std::string& FileName() const { return path_; }
@@ -53,6 +59,9 @@ private:
     // content is replaced by the caller only after this succeeded.
     void Save(const std::vector<Section>& sections) const;
 
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
     std::string path_;
+    bool byteOrderMark_ = false;
     std::vector<Section> sections_;
 };

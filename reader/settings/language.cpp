@@ -25,7 +25,7 @@ void LanguagePass(const std::string& languageValue, const LanguageMember& member
     for (const LanguageText& text : member.texts)
         *text.text = language.ReadString(kMessageSection, text.key, text.missingDefault);
     for (auto it = member.components.rbegin(); it != member.components.rend(); ++it) {
-        if (it->kind == LanguageComponent::Kind::MenuItem && !member.translateMenuItems)
+        if (!it->caption || (it->kind == LanguageComponent::Kind::MenuItem && !member.translateMenuItems))
             continue;
         const std::string caption = it->caption();
         if (caption.empty())

@@ -15,7 +15,8 @@ struct LanguageText {
     std::string missingDefault; // the value when the language file lacks the key
 };
 
-// One component owned by the form, as the language pass sees it.
+// One component owned by the form, as the language pass sees it. A component without
+// a caption (a picture, a panel, a list) leaves both functions empty.
 struct LanguageComponent {
     enum class Kind { Control, MenuItem };
     std::string name; // the component's name, the key in the form's section

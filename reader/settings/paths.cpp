@@ -151,3 +151,12 @@ bool FileExists(const std::string& path)
     struct stat status { };
     return ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
 }
+
+std::string ExtractFileExt(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return path.substr(dot);
+}

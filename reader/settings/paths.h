@@ -36,3 +36,6 @@ int ComputeWorkAreaWidth(int left, int right, int border);
 
 // True for an existing file that is not a directory.
 bool FileExists(const std::string& path);
+
+// The file name's extension: from its last "." on, the dot included; empty without one.
+std::string ExtractFileExt(const std::string& path);

@@ -10,10 +10,13 @@
 
 #include "platform/workarea.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,23 +56,53 @@ void WriteAll(const fs::path& path, const std::string& text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
-// A form's client point on the screen: the forms have a single border.
+// The layout of a form as big as its window: a single border, and the controls moved
+// by the work area's size beyond the 240 x 210 of the design.
 struct Form {
-    ScreenBox box;
-    int X(int clientX) const { return box.x + kBorderWidth + clientX; }
-    int Y(int clientY) const { return box.y + kBorderWidth + clientY; }
-    // How much taller than designed (210) the forms' work area is.
-    int Dh() const { return box.height - 2 * kBorderWidth - kMenuHeight - 210; }
-    int Dw() const { return box.width - 2 * kBorderWidth - 240; }
+    int width = 0;
+    int height = 0;
+    static int X(int clientX) { return kBorderWidth + clientX; }
+    static int Y(int clientY) { return kBorderWidth + clientY; }
+    int Dh() const { return height - 2 * kBorderWidth - kMenuHeight - 210; }
+    int Dw() const { return width - 2 * kBorderWidth - 240; }
 };
 
-// How many pixels of the box pass the test.
-int Count(const ScreenImage& image, const std::function<bool(uint32_t)>& test)
+// A part of a window's picture.
+struct Region {
+    int x;
+    int y;
+    int width;
+    int height;
+};
+
+// How many pixels of the region pass the test.
+int Count(const WindowImage& image, const Region& region, const std::function<bool(uint32_t)>& test)
 {
     int count = 0;
-    for (const uint32_t pixel : image.pixels)
-        count += test(pixel);
+    for (int y = region.y; y < region.y + region.height && y < image.height; ++y) {
+        for (int x = region.x; x < region.x + region.width && x < image.width; ++x)
+            count += test(image.At(x, y));
+    }
     return count;
+}
+
+bool Dark(uint32_t pixel)
+{
+    return (pixel >> 16 & 0xFF) < 96 && (pixel >> 8 & 0xFF) < 96 && (pixel & 0xFF) < 96;
+}
+
+// The status line's colour, clMaroon, and the blend of its edges with the background.
+bool Maroon(uint32_t pixel)
+{
+    const uint32_t red = pixel >> 16 & 0xFF;
+    return red >= 100 && (pixel >> 8 & 0xFF) < red / 2 && (pixel & 0xFF) < red / 2;
+}
+
+// A tap at a point of the window, as the user's pointer makes it.
+void Tap(XWindow window, int x, int y)
+{
+    Xdotool({ "mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y), "click",
+        "1" });
 }
 
 // Does act until done holds: a tap or a key that comes before its window is ready
@@ -86,18 +119,6 @@ bool Until(const std::function<void()>& act, const std::function<bool()>& done)
         }
     }
     return false;
-}
-
-bool Dark(uint32_t pixel)
-{
-    return (pixel >> 16 & 0xFF) < 96 && (pixel >> 8 & 0xFF) < 96 && (pixel & 0xFF) < 96;
-}
-
-// The status line's colour, clMaroon, and the blend of its edges with the background.
-bool Maroon(uint32_t pixel)
-{
-    const int red = pixel >> 16 & 0xFF;
-    return red >= 100 && (pixel >> 8 & 0xFF) < red / 2 && (pixel & 0xFF) < red / 2;
 }
 
 class DownloadEndToEnd : public ::testing::Test {
@@ -119,27 +140,15 @@ protected:
     std::unique_ptr<ProgramProcess> Start()
     {
         // No system bus: bringing up the connection ends at once.
-        return std::make_unique<ProgramProcess>(folder_.Program(),
-            std::vector<std::string> { "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + work_.File("no-bus") });
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + work_.File("no-bus")).c_str(), 1);
+        return std::make_unique<ProgramProcess>(folder_.Program());
     }
 
-    // "Leggi RSS": the main form's middle picture, centred, 2 pixels into the panel
-    // below the menu bar.
-    void ReadFeeds(XWindow main)
+    Form FormOf(XWindow window)
     {
-        const Form form { display_.Geometry(main) };
-        display_.Click(form.X((form.box.width - 2 * kBorderWidth) / 2), form.Y(kMenuHeight + 2 + 29));
+        const WindowImage image = display_.Grab(window);
+        return { image.width, image.height };
     }
-
-    // "scarica": 8 pixels in, just below the feed list, which takes the work area's
-    // extra height.
-    void Scarica(XWindow choice)
-    {
-        const Form form { display_.Geometry(choice) };
-        display_.Click(form.X(8 + 50), form.Y(122 + form.Dh() + 16));
-    }
-
-    std::string Requests() const { return ReadAll(work_.File("requests")); }
 
     bool Topmost(const std::string& title)
     {
@@ -147,18 +156,26 @@ protected:
         return top && display_.Title(top) == title;
     }
 
-    // Leggi RSS, the first feed (selected when the form opens) and scarica, which
-    // either sends the request or asks about the stored copy.
+    std::string Requests() const { return ReadAll(work_.File("requests")); }
+
+    // "Leggi RSS": the main form's middle picture, centred, 2 pixels into the panel
+    // below the menu bar. Then "scarica" on the first feed (selected when the form
+    // opens): 8 pixels in, just below the feed list, which takes the work area's extra
+    // height. It either sends the request or asks about the stored copy.
     XWindow ChooseAndDownload(XWindow main)
     {
-        if (!Until([&] { ReadFeeds(main); }, [&] { return Topmost(kChoiceTitle); })) {
+        const Form mainForm = FormOf(main);
+        const int readX = Form::X((mainForm.width - 2 * kBorderWidth) / 2);
+        if (!Until([&] { Tap(main, readX, Form::Y(kMenuHeight + 2 + 29)); },
+                [&] { return Topmost(kChoiceTitle); })) {
             ADD_FAILURE() << "the feed-choice form did not come up";
             return 0;
         }
         const XWindow choice = display_.TopmostViewable();
-        const bool started = Until([&] { Scarica(choice); },
-            [&] { return !Requests().empty() || Topmost(kTitlesTitle) || Topmost("Feed exists"); });
-        EXPECT_TRUE(started) << "scarica did nothing";
+        const int scaricaY = Form::Y(122 + FormOf(choice).Dh() + 16);
+        EXPECT_TRUE(Until([&] { Tap(choice, Form::X(8 + 50), scaricaY); },
+            [&] { return !Requests().empty() || Topmost(kTitlesTitle) || Topmost("Feed exists"); }))
+            << "scarica did nothing";
         return choice;
     }
 
@@ -166,14 +183,15 @@ protected:
     // is empty.
     void ExpectTitlesShown(XWindow titles, int rows)
     {
-        const Form form { display_.Geometry(titles) };
+        const std::optional<WindowImage> image = display_.GrabSettled(titles, 10s);
+        ASSERT_TRUE(image.has_value()) << "the titles form does not settle";
+        const Form form { image->width, image->height };
         for (int row = 0; row <= rows; ++row) {
-            const ScreenImage text
-                = display_.Capture({ form.X(60), form.Y(40 * row + 5), 230 + form.Dw() - 60, 30 });
+            const Region text { Form::X(60), Form::Y(40 * row + 5), 230 + form.Dw() - 60, 30 };
             if (row < rows)
-                EXPECT_GT(Count(text, Dark), 20) << "no title drawn in row " << row;
+                EXPECT_GT(Count(*image, text, Dark), 20) << "no title drawn in row " << row;
             else
-                EXPECT_EQ(Count(text, Dark), 0) << "a title too many";
+                EXPECT_EQ(Count(*image, text, Dark), 0) << "a title too many";
         }
     }
 
@@ -196,8 +214,9 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
         const XWindow choice = ChooseAndDownload(main);
         ASSERT_NE(choice, 0u);
 
-        const XWindow titles = display_.WaitForTopmost(kTitlesTitle, 20s);
-        ASSERT_NE(titles, 0u) << "the titles form did not come to the front";
+        ASSERT_TRUE(Until([] {}, [&] { return Topmost(kTitlesTitle); }))
+            << "the titles form did not come to the front";
+        const XWindow titles = display_.TopmostViewable();
         EXPECT_EQ(display_.FocusWindow(), titles);
         EXPECT_EQ(Requests(), request);
         EXPECT_EQ(ReadAll(copy), kEnvelope);
@@ -205,15 +224,15 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
         ExpectTitlesShown(titles, 2);
 
         // Back on the feed choice, the status line shows the sizes and their cost.
-        const Form titlesForm { display_.Geometry(titles) };
+        const int backY = Form::Y(123 + FormOf(titles).Dh() / 2 + 18);
         ASSERT_TRUE(
-            Until([&] { display_.Click(titlesForm.X(1 + 18), titlesForm.Y(123 + titlesForm.Dh() / 2 + 18)); },
-                [&] { return Topmost(kChoiceTitle); }));
+            Until([&] { Tap(titles, Form::X(1 + 18), backY); }, [&] { return Topmost(kChoiceTitle); }));
         ASSERT_EQ(display_.TopmostViewable(), choice);
-        const Form choiceForm { display_.Geometry(choice) };
-        const ScreenImage status = display_.Capture(
-            { choiceForm.X(8), choiceForm.Y(178 + choiceForm.Dh()), 224 + choiceForm.Dw(), 30 });
-        EXPECT_GT(Count(status, Maroon), 50) << "the status line is empty";
+        const std::optional<WindowImage> shown = display_.GrabSettled(choice, 10s);
+        ASSERT_TRUE(shown.has_value());
+        const Form choiceForm { shown->width, shown->height };
+        const Region status { Form::X(8), Form::Y(178 + choiceForm.Dh()), 224 + choiceForm.Dw(), 30 };
+        EXPECT_GT(Count(*shown, status, Maroon), 50) << "the status line is empty";
 
         display_.RequestClose(main);
         ASSERT_TRUE(program->WaitExit(10s).has_value());
@@ -226,9 +245,13 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
     const XWindow main = display_.WaitForWindow(kMainTitle, 20s);
     ASSERT_NE(main, 0u);
     ASSERT_NE(ChooseAndDownload(main), 0u);
-    ASSERT_NE(display_.WaitForTopmost("Feed exists", 20s), 0u) << "no question about the stored copy";
+    ASSERT_TRUE(Until([] {}, [&] { return Topmost("Feed exists"); })) << "no question about the stored copy";
     // The box's No.
-    ASSERT_TRUE(Until([&] { display_.PressKey("Escape"); }, [&] { return Topmost(kTitlesTitle); }))
+    ASSERT_TRUE(Until(
+        [] {
+            Xdotool({ "key", "Escape" });
+        },
+        [&] { return Topmost(kTitlesTitle); }))
         << "the titles form did not come to the front";
     const XWindow titles = display_.TopmostViewable();
     ExpectTitlesShown(titles, 2);

@@ -1,13 +1,13 @@
 // The real program on a virtual screen: a first start shows the main form; a second
 // start brings the first to the front and ends at once, touching no file.
 
+#include "file_bytes.h"
 #include "x11_session.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -15,13 +15,7 @@ namespace {
 
 const std::string kTitle = "Quorva 2.1";
 
-std::string ReadAll(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadBytes;
 
 TEST(Startup, FirstStartWithoutSettingsShowsTheMainFormAndClosingEndsWithZero)
 {
@@ -36,6 +30,25 @@ TEST(Startup, FirstStartWithoutSettingsShowsTheMainFormAndClosingEndsWithZero)
     display.RequestClose(main);
     const auto code = first.WaitExit(10s);
     ASSERT_TRUE(code.has_value()) << "closing the main form did not end the program";
+    EXPECT_EQ(*code, 0);
+}
+
+// The command line is not read, Qt's own options included: each of these would stop
+// the start or move the program elsewhere if Qt took it.
+TEST(Startup, QtOptionsOnTheCommandLineAreIgnored)
+{
+    ProgramFolder folder;
+    DisplayConnection display;
+    ProgramProcess first(folder.Program(),
+        { "-platform", "nonexistent", "-display", ":65000", "-style", "nonexistent", "-platformpluginpath",
+            "/nonexistent" });
+
+    const XWindow main = display.WaitForWindow(kTitle, 20s);
+    ASSERT_NE(main, 0u) << "the program did not start on the test display";
+
+    display.RequestClose(main);
+    const auto code = first.WaitExit(10s);
+    ASSERT_TRUE(code.has_value());
     EXPECT_EQ(*code, 0);
 }
 
@@ -58,7 +71,7 @@ TEST(Startup, SecondStartRestoresAndRaisesTheFirstAndEndsWithZero)
             std::ofstream(settings, std::ios::binary) << "[sito]\r\nurl=http://example.invalid/\r\n";
             std::filesystem::last_write_time(settings, std::filesystem::file_time_type::clock::now() - 1h);
         }
-        const std::string bytesBefore = c.withSettings ? ReadAll(settings) : std::string();
+        const std::string bytesBefore = c.withSettings ? ReadBytes(settings) : std::string();
         const auto timeBefore = c.withSettings ? std::filesystem::last_write_time(settings)
                                                : std::filesystem::file_time_type();
 
@@ -78,7 +91,7 @@ TEST(Startup, SecondStartRestoresAndRaisesTheFirstAndEndsWithZero)
         EXPECT_EQ(display.FocusWindow(), main) << "the first window did not get the focus";
 
         if (c.withSettings) {
-            EXPECT_EQ(ReadAll(settings), bytesBefore);
+            EXPECT_EQ(ReadBytes(settings), bytesBefore);
             EXPECT_EQ(std::filesystem::last_write_time(settings), timeBefore);
         } else {
             EXPECT_FALSE(std::filesystem::exists(settings));

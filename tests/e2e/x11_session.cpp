@@ -15,7 +15,6 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 extern char** environ;
 
@@ -102,19 +101,25 @@ ProgramFolder::ProgramFolder()
     std::filesystem::copy_file(HALVEX_LIBRARY, Path() / std::filesystem::path(HALVEX_LIBRARY).filename());
 }
 
-ProgramProcess::ProgramProcess(const std::filesystem::path& program,
-                               const std::vector<std::string>& extraEnvironment)
+ProgramProcess::ProgramProcess(const std::filesystem::path& program, std::vector<std::string> arguments)
 {
     std::vector<std::string> env = {"DISPLAY=" + TestDisplay(), "QT_QPA_PLATFORM=xcb", "HOME=/tmp",
                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    // A sanitized build's program reports by the same options as the tests, and the
+    // system bus that a test may point elsewhere is the program's too.
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "DBUS_SYSTEM_BUS_ADDRESS" })
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
     for (std::string& entry : env)
         envp.push_back(entry.data());
     envp.push_back(nullptr);
     std::string path = program.string();
-    char* argv[] = {path.data(), nullptr};
-    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+    std::vector<char*> argv = { path.data() };
+    for (std::string& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, path.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         throw std::runtime_error("the program could not be started");
 }
 
@@ -146,6 +151,10 @@ DisplayConnection::DisplayConnection() : display_(XOpenDisplay(TestDisplay().c_s
 {
     if (!display_)
         throw std::runtime_error("cannot open the test display " + TestDisplay());
+    // A window of the program can go (a menu closing, a program ending) between a look
+    // at the window tree and a question about one of its windows. The question then
+    // fails and its call reports it; Xlib's own handler would end the test program.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
 }
 
 DisplayConnection::~DisplayConnection()
@@ -249,67 +258,86 @@ void DisplayConnection::Destroy(Window window)
     XSync(display_, False);
 }
 
-std::string DisplayConnection::Title(Window window)
+bool Xdotool(const std::vector<std::string>& arguments)
 {
-    return TitleOf(display_, window);
+    std::vector<std::string> args = { "xdotool" };
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = { "DISPLAY=" + TestDisplay(), "PATH=/usr/bin:/bin" };
+    std::vector<char*> envp;
+    for (std::string& entry : env)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-Window DisplayConnection::WaitForTopmost(const std::string& title, std::chrono::milliseconds limit)
+WindowImage DisplayConnection::Grab(Window window)
+{
+    XSync(display_, False);
+    XWindowAttributes attributes {};
+    WindowImage image;
+    if (!XGetWindowAttributes(display_, window, &attributes))
+        return image;
+    XImage* shot = XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!shot)
+        return image;
+    image.width = attributes.width;
+    image.height = attributes.height;
+    image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height);
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x)
+            image.pixels.push_back(static_cast<std::uint32_t>(XGetPixel(shot, x, y) & 0xFFFFFF));
+    }
+    XDestroyImage(shot);
+    return image;
+}
+
+std::optional<WindowImage> DisplayConnection::GrabSettled(Window window, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    WindowImage last = Grab(window);
+    while (Clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        WindowImage next = Grab(window);
+        if (!next.pixels.empty() && next == last)
+            return next;
+        last = std::move(next);
+    }
+    return std::nullopt;
+}
+
+Window DisplayConnection::WaitForWindowOver(Window window, std::chrono::milliseconds limit)
 {
     const auto deadline = Clock::now() + limit;
     while (Clock::now() < deadline) {
         const Window top = TopmostViewable();
-        if (top && Title(top) == title)
+        if (top != 0 && top != window)
             return top;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return 0;
 }
 
-ScreenBox DisplayConnection::Geometry(Window window)
+bool DisplayConnection::WaitUntilTopmost(Window window, std::chrono::milliseconds limit)
 {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display_, window, &attributes))
-        return {};
-    int x = 0;
-    int y = 0;
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return {x, y, attributes.width, attributes.height};
-}
-
-ScreenImage DisplayConnection::Capture(const ScreenBox& box)
-{
-    XSync(display_, False);
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), box.x, box.y,
-                              static_cast<unsigned>(box.width), static_cast<unsigned>(box.height), AllPlanes,
-                              ZPixmap);
-    if (!image)
-        throw std::runtime_error("the screen cannot be read");
-    ScreenImage result{box.width, box.height, {}};
-    result.pixels.reserve(static_cast<size_t>(box.width) * box.height);
-    for (int y = 0; y < box.height; ++y) {
-        for (int x = 0; x < box.width; ++x)
-            result.pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y) & 0xFFFFFF));
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+        if (TopmostViewable() == window)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    XDestroyImage(image);
-    return result;
+    return false;
 }
 
-void DisplayConnection::Click(int x, int y)
+std::string DisplayConnection::Title(Window window)
 {
-    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-}
-
-void DisplayConnection::PressKey(const std::string& name)
-{
-    const KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(name.c_str()));
-    if (code == 0)
-        throw std::runtime_error("no key " + name);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XTestFakeKeyEvent(display_, code, False, CurrentTime);
-    XSync(display_, False);
+    return TitleOf(display_, window);
 }

@@ -2,15 +2,14 @@
 // What the end-to-end tests need around the real program: a virtual X display, a copy
 // of the program in a folder of its own, its process, and a look at its windows.
 
+#include "temp_dir.h"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "temp_dir.h"
-
 
 // The display of the tests: $QUORVA_E2E_DISPLAY when set, else an Xvfb started here
 // (240 x 320) that lives until the test program ends.
@@ -31,9 +30,8 @@ private:
 // One run of the program on the test display.
 class ProgramProcess {
 public:
-    // extraEnvironment: "NAME=value" entries beside those every run gets.
-    explicit ProgramProcess(const std::filesystem::path& program,
-                            const std::vector<std::string>& extraEnvironment = {});
+    // The program started with these command-line arguments after its name.
+    explicit ProgramProcess(const std::filesystem::path& program, std::vector<std::string> arguments = {});
     ~ProgramProcess(); // ends the process if it still runs
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;
@@ -50,21 +48,19 @@ private:
 struct _XDisplay;
 using XWindow = unsigned long;
 
-// A window's place on the screen, its border excluded.
-struct ScreenBox {
-    int x = 0;
-    int y = 0;
+// What a window shows: its pixels as 0xRRGGBB, row by row.
+struct WindowImage {
     int width = 0;
     int height = 0;
+    std::vector<std::uint32_t> pixels;
+
+    std::uint32_t At(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    bool operator==(const WindowImage&) const = default;
 };
 
-// Pixels taken from the screen, 0xRRGGBB each, row by row.
-struct ScreenImage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
-};
+// Runs xdotool with these arguments on the test display and waits for it; true when it
+// succeeded.
+bool Xdotool(const std::vector<std::string>& arguments);
 
 // A connection to the test display.
 class DisplayConnection {
@@ -90,16 +86,18 @@ public:
     // Asks the window to close, as a window manager's close button does.
     void RequestClose(XWindow window);
 
+    // The window's pixels as the screen shows them (the window must not be covered).
+    WindowImage Grab(XWindow window);
+    // The window's pixels once two grabs a little apart agree, so that painting has
+    // ended; nullopt when they do not settle within the limit.
+    std::optional<WindowImage> GrabSettled(XWindow window, std::chrono::milliseconds limit);
+    // The topmost viewable window once it is another than this one (a menu or a box
+    // that opens over it), 0 when none comes within the limit.
+    XWindow WaitForWindowOver(XWindow window, std::chrono::milliseconds limit);
+    // Waits until this window is the topmost viewable one again.
+    bool WaitUntilTopmost(XWindow window, std::chrono::milliseconds limit);
+    // The window's title, empty when it has none.
     std::string Title(XWindow window);
-    // Waits up to limit until the highest viewable window has this title; 0 if none.
-    XWindow WaitForTopmost(const std::string& title, std::chrono::milliseconds limit);
-    ScreenBox Geometry(XWindow window);
-    // What the screen shows in the box (inside the screen).
-    ScreenImage Capture(const ScreenBox& box);
-    // A tap of the first button at a point of the screen, as the user's pointer makes it.
-    void Click(int x, int y);
-    // A press and release of the key with this name ("Escape", "Return").
-    void PressKey(const std::string& name);
 
 private:
     _XDisplay* display_ = nullptr;

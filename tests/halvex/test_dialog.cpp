@@ -1,5 +1,6 @@
 // myOpenSaveDialog, driven through Qt's own file dialog on the offscreen
 // platform: a timer finds the modal dialog and types, accepts or cancels.
+#include "file_dialog_driver.h"
 #include "halvex.h"
 #include "support.h"
 
@@ -13,13 +14,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -33,72 +33,10 @@ using namespace halvex_test;
 const std::u16string languageFilter(u"language files (*.lng)\0*.lng\0", 30);
 const std::u16string opmlFilter(u"opml files (*.opml)\0*.opml\0", 28);
 
-// Waits for a modal widget of type T and runs `action` on it once. Gives
-// up after about five seconds, rejecting whatever modal dialog is open, so
-// a failing test cannot hang.
-template <typename T>
-class ModalDriver {
-public:
-    explicit ModalDriver(std::function<void(T&)> action) : action_(std::move(action))
-    {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start();
-    }
-
-    bool ran() const { return ran_; }
-
-private:
-    void poll()
-    {
-        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget());
-            widget && widget->isVisible()) {
-            timer_.stop();
-            ran_ = true;
-            action_(*widget);
-            return;
-        }
-        if (++attempts_ > 500) {
-            timer_.stop();
-            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                dialog->reject();
-            }
-        }
-    }
-
-    std::function<void(T&)> action_;
-    QTimer timer_;
-    int attempts_ = 0;
-    bool ran_ = false;
-};
-
-void typeName(QFileDialog& dialog, const QString& name)
-{
-    auto* edit = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    ASSERT_NE(edit, nullptr);
-    edit->setText(name);
-}
-
-// Presses the dialog's Open or Save button, as the user would.
-void pressAccept(QFileDialog& dialog)
-{
-    auto* box = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
-    ASSERT_NE(box, nullptr);
-    QPushButton* button = box->button(dialog.acceptMode() == QFileDialog::AcceptSave
-                                          ? QDialogButtonBox::Save
-                                          : QDialogButtonBox::Open);
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(button->isEnabled());
-    button->click();
-}
-
-// Types `name` and accepts it; true when the dialog then closed.
-bool chooseName(QFileDialog& dialog, const QString& name)
-{
-    typeName(dialog, name);
-    pressAccept(dialog);
-    return !dialog.isVisible();
-}
+using testing_support::chooseName;
+using testing_support::ModalDriver;
+using testing_support::pressAccept;
+using testing_support::typeName;
 
 QString qstr(const fs::path& path)
 {

@@ -16,6 +16,7 @@
 #include "settings/paths.h"
 
 #include "gui_support.h"
+#include "unreadable_file.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +91,38 @@ TEST_F(ProgramTest, StartupCreatesTheFormsInOrderAndShutdownKeepsItemsAndBitmaps
         EXPECT_LT(Position(list), Position("free SingleFeedBitmap"));
     }
     EXPECT_FALSE(PacketBitmap || SingleFeedBitmap);
+}
+
+TEST_F(ProgramTest, HelpTextOfALanguageFileStillGetsTheProgramTitleAbove)
+{
+    const std::string folder = QDir(folder_.path()).absolutePath().toStdString();
+    std::ofstream(folder + "/Help.lng", std::ios::binary) << "[Form3]\r\nMemo1=One line of help\r\n";
+    std::ofstream(folder + "/Quorva.ini", std::ios::binary)
+        << "[sito]\r\nlanguage=" << folder << "/Help.lng\r\n";
+    platform::TApplication* app = platform::Application();
+    CreateForms(*app);
+    EXPECT_EQ(Form3->Memo1->Text(), "Quorva 2.1\r\nOne line of help");
+    DestroyForms(*app);
+}
+
+TEST_F(ProgramTest, LanguageFileThatCannotBeReadShowsItsErrorForEachFormAndStartupGoesOn)
+{
+    const std::string folder = QDir(folder_.path()).absolutePath().toStdString();
+    const testing_support::UnreadableFile unreadable(folder + "/English.lng");
+    std::ofstream(folder + "/Quorva.ini", std::ios::binary)
+        << "[sito]\r\nlanguage=" << folder << "/English.lng\r\n";
+    platform::TApplication* app = platform::Application();
+    CreateForms(*app);
+    ASSERT_TRUE(Form1 && Form2 && Form3 && Form4 && Form5 && Form6);
+    EXPECT_EQ(Form1->windowTitle(), QStringLiteral("Quorva 2.1"));
+    // One error box for each form whose pass met the file, and no other box.
+    ASSERT_GE(boxes_.Requests().size(), 2u);
+    for (const platform::BoxRequest& box : boxes_.Requests()) {
+        EXPECT_EQ(box.kind, platform::BoxKind::Exception);
+        EXPECT_TRUE(box.text.contains(QString::fromStdString(folder + "/English.lng")))
+            << box.text.toStdString();
+    }
+    DestroyForms(*app);
 }
 
 } // namespace

@@ -7,14 +7,19 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unistd.h>
 
 namespace testing_support {
 
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "quorva-test")
+        : TempDir(prefix, std::filesystem::temp_directory_path())
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    }
+    TempDir(const std::string& prefix, const std::filesystem::path& base)
+    {
+        std::string pattern = (base / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot create a temporary folder");
         path_ = pattern;
@@ -33,5 +38,16 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// A fresh folder on a memory file system when the machine has one (/dev/shm), for
+// tests that write much or often; else below the system's temporary folder.
+inline TempDir MemoryTempDir(const std::string& prefix = "quorva-test")
+{
+    std::error_code error;
+    const std::filesystem::path shm = "/dev/shm";
+    if (std::filesystem::is_directory(shm, error) && ::access(shm.c_str(), W_OK) == 0)
+        return TempDir(prefix, shm);
+    return TempDir(prefix);
+}
 
 } // namespace testing_support

@@ -1,17 +1,19 @@
-#include "feed/feedfile.h"
-
 #include "box_recorder.h"
 #include "fake_titles.h"
+#include "temp_dir.h"
 
-#include <gtest/gtest.h>
+#include "feed/feedfile.h"
 
 #include <cctype>
-#include <stdexcept>
-#include <zlib.h>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+
+#include <zlib.h>
 
 namespace {
 
@@ -140,6 +142,19 @@ TEST_F(FeedLoad, PathThatIsNoFileTouchesNothing)
         EXPECT_TRUE(titles.calls.empty());
         EXPECT_TRUE(boxes.texts.empty());
     }
+}
+
+// A pipe at the offline copy's path exists and is no folder, but is no envelope: the
+// load must not wait for a writer that never comes.
+TEST_F(FeedLoad, PipeAtThePathFailsWithTheMessageWithoutWaiting)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.File("feed.xml");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadFeedFile(titles, path, plainSize));
+    EXPECT_TRUE(titles.entries.empty());
+    EXPECT_EQ(titles.memo, "");
+    EXPECT_EQ(boxes.texts, Texts { kReadError });
 }
 
 TEST_F(FeedLoad, FailureWhileListingKeepsTheEntriesBeforeIt)

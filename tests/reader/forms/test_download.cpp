@@ -135,8 +135,9 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     Download(form);
     // What the service sent: the feed's body, or its error page.
     const std::string body = c.mode == ServiceMode::NotFound ? form.ReceivedBody() : ServedBody();
-    if (c.mode == ServiceMode::NotFound)
+    if (c.mode == ServiceMode::NotFound) {
         EXPECT_NE(body.find("404 Not Found"), std::string::npos) << body;
+    }
 
     const std::vector<std::string> boxes = boxes_.Texts();
     switch (c.outcome) {
@@ -169,8 +170,9 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
             static_cast<int>(ProgressMaximum(
                 c.declared ? std::optional<uint32_t>(static_cast<uint32_t>(body.size())) : std::nullopt)));
     }
-    if (c.outcome == Outcome::Listed || c.outcome == Outcome::Unreadable)
+    if (c.outcome == Outcome::Listed || c.outcome == Outcome::Unreadable) {
         EXPECT_EQ(form.ProgressBar1->value(), form.ProgressBar1->maximum()) << "unpacked: the bar ends full";
+    }
     if (completed && !listed)
         EXPECT_EQ(ReadWholeFile(TransferFilePath()), body) << "the transfer file stays for a look";
     else

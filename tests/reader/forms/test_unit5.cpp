@@ -341,6 +341,31 @@ TEST_F(TitlesFormTest, TheFullTextPictureShowsACopyOfTheTextModally)
     }
 }
 
+// No-break spaces of a title and a description stay what they are through the tap,
+// the appended description and the full-text view.
+TEST_F(TitlesFormTest, NoBreakSpacesSurviveTheTextBoxAndTheFullTextView)
+{
+    const std::string nbsp = "\xC2\xA0";
+    AddTitle("Prezzo" + nbsp + "10" + nbsp + "\xE2\x82\xAC",
+        "<p>km" + nbsp + "5,\t" + nbsp + nbsp + "fine</p>x" + nbsp);
+    form5_->Show();
+    QApplication::processEvents();
+
+    platform::TListBox* list = form5_->titoli;
+    Tap(list->viewport(), list->visualItemRect(list->item(0)).center());
+    const std::string shown = "Prezzo" + nbsp + "10" + nbsp + "\xE2\x82\xAC\r\n=============\r\nx" + nbsp;
+    EXPECT_EQ(form5_->memoHTML->Text(), shown);
+
+    std::string full;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        full = form6_->Memo1->Text();
+        form6_->Image3Click();
+    });
+    Tap(form5_->Image1);
+    EXPECT_EQ(full, shown);
+}
+
 TEST_F(TitlesFormTest, TheBackPictureShowsTheFeedChoiceAndKeepsTheTitles)
 {
     AddTitle("Uno", "Prima");

@@ -23,18 +23,20 @@ using platform::BoxAnswer;
 using platform::BoxKind;
 using platform::BoxRequest;
 
+// Runs check on the modal box once it is up, looking again every 10 ms until then.
+void PollForModal(const std::function<void(QWidget*)>& check)
+{
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        check(modal);
+        return;
+    }
+    QTimer::singleShot(10, [check] { PollForModal(check); });
+}
+
 // Runs check on the modal box that the next call opens, once it is up.
 void WhenModalAppears(std::function<void(QWidget*)> check)
 {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [check, poll] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            check(modal);
-            return;
-        }
-        QTimer::singleShot(10, *poll);
-    };
-    QTimer::singleShot(0, *poll);
+    QTimer::singleShot(0, [check = std::move(check)] { PollForModal(check); });
 }
 
 QPushButton* ButtonOf(QMessageBox* box, QMessageBox::StandardButton which)

@@ -2,15 +2,17 @@
 // a click on every tap of an entry and on key moves but not when the program selects,
 // picture buttons report press, release and click.
 
-#include "platform/controls.h"
-
 #include "gui_support.h"
 
-#include <gtest/gtest.h>
+#include "platform/controls.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,8 +24,15 @@ TEST(Memo, TextKeepsCrLfLineEnds)
         const char* given;
         const char* read;
     };
-    for (const Case& c : {Case{"a\r\nb\r\n", "a\r\nb\r\n"}, Case{"a\nb", "a\r\nb"}, Case{"a\rb", "a\r\nb"},
-                          Case{"", ""}, Case{"\xC3\xA8 gi\xC3\xA0", "\xC3\xA8 gi\xC3\xA0"}}) {
+    for (const Case& c :
+        { Case { "a\r\nb\r\n", "a\r\nb\r\n" }, Case { "a\nb", "a\r\nb" }, Case { "a\rb", "a\r\nb" },
+            Case { "", "" }, Case { "\xC3\xA8 gi\xC3\xA0", "\xC3\xA8 gi\xC3\xA0" },
+            // No-break spaces, tabs and a line separator stay as they are.
+            Case { "10\xC2\xA0\xE2\x82\xAC\r\n\xC2\xA0", "10\xC2\xA0\xE2\x82\xAC\r\n\xC2\xA0" },
+            Case { "a\tb\xE2\x80\xA8"
+                   "c\r\n\r\n",
+                "a\tb\xE2\x80\xA8"
+                "c\r\n\r\n" } }) {
         platform::TMemo memo;
         memo.SetText(c.given);
         EXPECT_EQ(memo.Text(), c.read) << c.given;
@@ -96,6 +105,57 @@ TEST_F(ListBoxTest, MovingWithTheKeysIsAClick)
     QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
     QApplication::sendEvent(&list_, &down);
     EXPECT_EQ(clicks_, (std::vector<int>{1}));
+}
+
+// One line of text drawn by the canvas into an image of the given size.
+QImage TextRectImage(const std::string& text, QRect rect, QPoint from)
+{
+    QImage image(120, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    platform::TCanvas canvas(painter);
+    canvas.SetFontHeight(-13);
+    canvas.SetFontColor(0);
+    canvas.TextRect(rect, from.x(), from.y(), text);
+    return image;
+}
+
+TEST(Canvas, TextRectDrawsOneLineCutAtTheRectangle)
+{
+    const QRect rect(10, 5, 100, 20);
+    // "&" is an ordinary character: the text looks as QPainter draws it.
+    QImage expected(120, 30, QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        QFont font;
+        font.setPixelSize(13);
+        painter.setFont(font);
+        painter.setClipRect(QRect(20, 6, 90, 19));
+        painter.drawText(QPoint(20, 6 + QFontMetrics(font, &expected).ascent()), QStringLiteral("A&B & C"));
+    }
+    EXPECT_EQ(TextRectImage("A&B & C", rect, { 20, 6 }), expected);
+
+    // A text far longer than the rectangle draws the same pixels as its start, and
+    // nothing outside the rectangle.
+    std::string start;
+    for (int i = 0; i < 20; ++i)
+        start += "Новости и ";
+    std::string huge = start;
+    while (huge.size() < 4'000'000)
+        huge += huge;
+    const QImage drawn = TextRectImage(huge, rect, { 12, 5 });
+    EXPECT_EQ(drawn, TextRectImage(start, rect, { 12, 5 }));
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (!rect.contains(x, y))
+                ASSERT_EQ(drawn.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+        }
+    }
+    // A starting point outside the rectangle draws nothing.
+    QImage blank(120, 30, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    EXPECT_EQ(TextRectImage("text", rect, { 111, 5 }), blank);
 }
 
 TEST(Image, PressReleaseAndClickInsideOnly)

@@ -1,17 +1,17 @@
+#include "file_bytes.h"
+#include "file_size_limit.h"
+#include "temp_dir.h"
+
 #include "platform/errors.h"
 #include "settings/inifile.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include "temp_dir.h"
-
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,28 +19,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using testing_support::ReadBytes;
 using testing_support::TempDir;
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> DirectoryNames(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
+using testing_support::DirectoryNames;
+using testing_support::WriteBytes;
 
 // ---------------------------------------------------------------------------------
 // Reading: what ReadString gives for a file's bytes.
@@ -297,36 +279,41 @@ INSTANTIATE_TEST_SUITE_P(Format, IniRefusedWriteTest,
 
 TEST(IniFile, FailedWriteLeavesOldFileWhole)
 {
-    TempDir dir;
-    const std::string path = dir.File("Quorva.ini");
-    const std::string before = "[urls]\r\nold=http://o/\r\n";
-    WriteBytes(path, before);
-    TIniFile ini(path);
+    // A new key, a changed key and a new section: a write that fails undoes each.
+    struct Case {
+        const char* section;
+        const char* key;
+    };
+    for (const Case& c : { Case { "urls", "new" }, Case { "urls", "OLD" }, Case { "sito", "url" } }) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        TempDir dir;
+        const std::string path = dir.File("Quorva.ini");
+        const std::string before = "[urls]\r\nold=http://o/\r\n";
+        WriteBytes(path, before);
+        TIniFile ini(path);
 
-    // A file-size limit makes the write fail like a full disk would.
-    struct rlimit saved { };
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tight = saved;
-    tight.rlim_cur = 64;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
-    bool failed = false;
-    try {
-        ini.WriteString("urls", "new", std::string(200, 'x'));
-    } catch (const platform::EInOutError&) {
-        failed = true;
+        // A file-size limit makes the write fail like a full disk would.
+        bool failed = false;
+        {
+            const testing_support::FileSizeLimit limit(64);
+            try {
+                ini.WriteString(c.section, c.key, std::string(200, 'x'));
+            } catch (const platform::EInOutError&) {
+                failed = true;
+            }
+        }
+
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(ReadBytes(path), before);
+        EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string> { "Quorva.ini" });
+        EXPECT_FALSE(ini.ValueExists("urls", "new"));
+        EXPECT_FALSE(ini.SectionExists("sito"));
+        EXPECT_EQ(ini.ReadString("urls", "old", ""), "http://o/");
+
+        // The object is still usable and writes from its unchanged content.
+        ini.WriteString("urls", "next", "http://n/");
+        EXPECT_EQ(ReadBytes(path), "[urls]\r\nold=http://o/\r\nnext=http://n/\r\n");
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
-
-    EXPECT_TRUE(failed);
-    EXPECT_EQ(ReadBytes(path), before);
-    EXPECT_EQ(DirectoryNames(dir.Path()), std::vector<std::string> { "Quorva.ini" });
-    EXPECT_FALSE(ini.ValueExists("urls", "new"));
-
-    // The object is still usable and writes from its unchanged content.
-    ini.WriteString("urls", "next", "http://n/");
-    EXPECT_EQ(ReadBytes(path), "[urls]\r\nold=http://o/\r\nnext=http://n/\r\n");
 }
 
 TEST(IniFile, WriteIntoMissingFolderFails)

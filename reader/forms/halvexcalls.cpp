@@ -1,0 +1,3 @@
+#include "forms/halvexcalls.h"
+
+HalvexCalls Halvex;
