@@ -9,3 +9,4 @@ build=${QUORVA_BUILD_DIR:-$top/build}
 "$build/bin/bench_feed"
 "$build/bin/bench_client"
 "$build/bin/bench_opml"
+"$build/bin/bench_download"

@@ -11,6 +11,7 @@ work=$(mktemp -d)
 xvfb_log=$(mktemp)
 cleanup() {
   [[ -n "${reader_pid:-}" ]] && kill "$reader_pid" 2>/dev/null || true
+  [[ -n "${service_pid:-}" ]] && kill "$service_pid" 2>/dev/null || true
   [[ -n "${xvfb_pid:-}" ]] && kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$work" "$xvfb_log"
 }
@@ -26,7 +27,8 @@ cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$build/bin/English.lng" "$work
 # Starts the reader with these settings and waits until its main form shows.
 start_reader() {
   printf '%s' "$1" > "$work/Quorva.ini"
-  QT_QPA_PLATFORM=xcb "$work/Quorva" &
+  # No system bus: bringing up the connection before a download ends at once.
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb "$work/Quorva" &
   reader_pid=$!
   main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' | head -n 1)
   xdotool mousemove --window "$main" 120 300
@@ -77,4 +79,40 @@ sleep 0.5
 xdotool mousemove 120 150 click 1
 sleep 1
 shot editor.png
+stop_reader
+
+# The feed choice and, after a download, the titles form: the feeds come from the
+# test compression service on loopback (built with the tests).
+service="$build/bin/quorva_test_service_main"
+[[ -x "$service" ]] || { echo "no test service in $build: the download pictures are left out"; exit 0; }
+mkdir "$work/service"
+cat >"$work/service/envelope.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Quorva><originalSize>48213</originalSize><rss version="2.0"><channel>
+<item><title>Treni regionali, nuovo orario da lunedì</title><description>&lt;p&gt;Più corse nelle ore di punta.&lt;/p&gt;</description></item>
+<item><title>Meteo: sole al Nord, piogge al Sud</title><description>Temperature in lieve aumento.</description></item>
+<item><title>Il mercato del lavoro cresce ancora</title><description>I dati del trimestre.</description></item>
+<item><title>Musei gratis la prima domenica del mese</title><description>L'elenco delle città.</description></item>
+</channel></rss></Quorva>
+XML
+"$service" --port-file "$work/service/port" --feed http://feeds.example/ilpost "$work/service/envelope.xml" &
+service_pid=$!
+for _ in $(seq 100); do [[ -s "$work/service/port" ]] && break; sleep 0.1; done
+port=$(cat "$work/service/port")
+start_reader "$(
+  printf '[sito]\r\nurl=http://127.0.0.1:%s/\r\n\r\n[urls]\r\n' "$port"
+  printf '%s\r\n' \
+    'Il Post=http://feeds.example/ilpost' \
+    'La Stampa=http://feeds.example/lastampa' \
+    'Meteo Italia=http://meteo.example/it.rss'
+)"
+# "Leggi RSS", then "scarica" on the first feed.
+xdotool mousemove --window "$main" 120 58 click 1
+timeout 20 xdotool search --sync --onlyvisible --name '^Scelta RSS$' >/dev/null
+sleep 1
+shot feeds.png
+xdotool mousemove 59 221 click 1
+for _ in $(seq 100); do [[ -e "$work/oldRSS/Il Post.xml" && ! -e "$work/tmpinfile" ]] && break; sleep 0.1; done
+sleep 1
+shot titles.png
 stop_reader

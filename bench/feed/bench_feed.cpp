@@ -19,27 +19,29 @@
 #include "feed/titles.h"
 #include "platform/boxes.h"
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
+using bench::ChildRun;
+using bench::CpuSeconds;
+using bench::Executable;
+using bench::GenerateEnvelope;
+using bench::RunChild;
 
 namespace {
 
@@ -68,157 +70,6 @@ private:
     size_t textBytes_ = 0;
 };
 
-// --- generation -------------------------------------------------------------------
-
-class Random {
-public:
-    uint32_t Next()
-    {
-        state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-        return static_cast<uint32_t>(state_ >> 33);
-    }
-    uint32_t Below(uint32_t n) { return Next() % n; }
-
-private:
-    uint64_t state_ = 0x5157u;
-};
-
-const char* const kWords[] = {
-    "notizie", "mercato", "tempo",  "sport",   "governo", "citt\xC3\xA0", "caf\xC3\xA9",
-    "reader",  "feed",    "mobile", "network", "price",   "kilobyte",     "update",
-    "euro",    "lavoro",  "scuola", "treno",   "meteo",   "cultura",      "economia",
-};
-
-std::string Sentence(Random& rng, int words)
-{
-    std::string s;
-    for (int i = 0; i < words; ++i) {
-        if (i)
-            s += ' ';
-        s += kWords[rng.Below(std::size(kWords))];
-    }
-    return s;
-}
-
-// A paragraph of HTML as a feed would carry it, written as raw markup.
-std::string HtmlParagraph(Random& rng)
-{
-    std::string p = "<p>" + Sentence(rng, 12) + " <b>" + Sentence(rng, 3) + "</b> ";
-    p += "<a href=\"http://example.com/a?id=" + std::to_string(rng.Below(100000)) + "&amp;x=1\">";
-    p += Sentence(rng, 4) + "</a> &eacute;t&eacute; &#8211; " + Sentence(rng, 10) + "</p>\n";
-    return p;
-}
-
-std::string EscapeMarkup(const std::string& raw)
-{
-    std::string out;
-    out.reserve(raw.size() + raw.size() / 4);
-    for (char c : raw) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-// Writes the envelope; returns its size in bytes.
-uintmax_t GenerateEnvelope(const fs::path& path, int items)
-{
-    std::ofstream out(path, std::ios::binary);
-    Random rng;
-    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorva>\n<originalSize>"
-        << 123456789 << "</originalSize>\n<rss version=\"2.0\">\n<channel>\n"
-        << "<title>Benchmark feed</title>\n<description>generated</description>\n";
-    for (int i = 0; i < items; ++i) {
-        std::string html;
-        while (html.size() < 2100)
-            html += HtmlParagraph(rng);
-        out << "<item>\n";
-        if (i % 2 == 0) {
-            out << "<title>Item " << i << " &amp; " << Sentence(rng, 5) << "</title>\n";
-            out << "<description><![CDATA[" << html << "]]></description>\n";
-        } else {
-            out << "<title><![CDATA[<b>Item " << i << "</b> " << Sentence(rng, 5)
-                << " &amp; co]]></title>\n";
-            out << "<description>" << EscapeMarkup(html) << "</description>\n";
-        }
-        out << "<link>http://example.com/item/" << i << "</link>\n<guid>" << i << "</guid>\n";
-        out << "</item>\n";
-    }
-    out << "</channel>\n</rss>\n</Quorva>\n";
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
-    return fs::file_size(path);
-}
-
-// --- child processes ----------------------------------------------------------------
-
-double CpuSeconds(const rusage& usage)
-{
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-           + static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-struct ChildRun {
-    double wallSeconds = 0;
-    double cpuSeconds = 0;
-    long peakKiB = 0;
-    int status = -1;
-    std::string output;
-};
-
-ChildRun RunChild(const std::vector<std::string>& args, bool captureOutput)
-{
-    std::vector<char*> argv;
-    for (const auto& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-
-    int pipeFds[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (captureOutput) {
-        if (pipe(pipeFds) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-    }
-
-    ChildRun run;
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (captureOutput)
-        close(pipeFds[1]);
-    if (rc != 0) {
-        if (captureOutput)
-            close(pipeFds[0]);
-        throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(rc));
-    }
-    if (captureOutput) {
-        char buffer[4096];
-        ssize_t n;
-        while ((n = read(pipeFds[0], buffer, sizeof buffer)) > 0)
-            run.output.append(buffer, static_cast<size_t>(n));
-        close(pipeFds[0]);
-    }
-    int status = 0;
-    rusage usage {};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        throw std::runtime_error("wait4 failed");
-    run.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKiB = usage.ru_maxrss;
-    run.cpuSeconds = CpuSeconds(usage);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return run;
-}
-
 int LoadOnce(const std::string& path)
 {
     int boxes = 0;
@@ -238,11 +89,6 @@ int LoadOnce(const std::string& path)
     std::printf("%.6f %.6f %d %d %d\n", seconds, CpuSeconds(after) - CpuSeconds(before),
                 titles.TitleCount(), static_cast<int>(plainSize), boxes);
     return ok && boxes == 0 ? 0 : 1;
-}
-
-std::string Executable()
-{
-    return fs::read_symlink("/proc/self/exe").string();
 }
 
 } // namespace

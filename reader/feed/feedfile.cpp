@@ -8,118 +8,184 @@
 #include "platform/xmldoc.h"
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
+#include <utility>
+#include <vector>
 
 // How envelopes are read
 //
 // The document is read with the platform's guarded XML file reader (see
 // platform/xmldoc.h): nothing is fetched, documents that declare entities are
-// refused, libxml2's limits stay on. Blank text nodes are kept, so the "first child"
-// of an element is exactly the node the XML text puts first.
+// refused, libxml2's limits stay on. No tree is built: the envelope is read as the
+// parser meets it, in one pass, and what it gives counts only once the whole document
+// has turned out well-formed. It reads as its tree would read: blank text is kept, so
+// the "first child" of an element is exactly the node the XML text puts first, and a
+// text child is all the text (or all the CDATA) that follows without anything else
+// between, as the tree joins it into one node.
 
 namespace {
 
-using platform::ForEachElement;
-using platform::IsElementNamed;
-
-// The value of an element's first child node: its text when it is a text node or a
-// CDATA section, empty for anything else (an element, a comment, an entity reference).
-std::string_view FirstChildValue(const xmlNode* element)
-{
-    const xmlNode* child = element->children;
-    if (!child || (child->type != XML_TEXT_NODE && child->type != XML_CDATA_SECTION_NODE)
-        || !child->content)
-        return {};
-    return reinterpret_cast<const char*>(child->content);
-}
-
-const xmlNode* FirstElementNamed(const xmlNode* root, std::string_view name)
-{
-    const xmlNode* found = nullptr;
-    ForEachElement(root, [&](const xmlNode* node) {
-        if (IsElementNamed(node, name))
-            found = node;
-        return found == nullptr;
-    });
-    return found;
-}
-
-bool ItemQualifies(const xmlNode* item, const xmlNode* documentElement)
-{
-    const xmlNode* channel = item->parent;
-    if (!IsElementNamed(channel, "channel"))
-        return false;
-    const xmlNode* rss = channel->parent;
-    if (!IsElementNamed(rss, "rss"))
-        return false;
-    const xmlNode* envelope = rss->parent;
-    return envelope == documentElement && IsElementNamed(envelope, "Quorva");
-}
-
-// The raw title and description of the item being listed. They are kept from one
-// item to the next, so that each copy reuses the storage of the one before instead
-// of asking for a large block per item.
-struct RawValues {
-    std::string title;
-    std::string description;
+// The first child of one element, as the events inside it show it.
+struct FirstChild {
+    bool any = false; // the element has a child of any kind
+    bool open = false; // the first child is text that may still grow
+    bool cdata = false; // ... of the CDATA kind
+    std::string text; // the first child's text, when it is text
 };
 
-void ListItem(TitlesView& titles, const xmlNode* item, RawValues& raw)
-{
-    std::string_view title;
-    std::string_view description;
-    for (const xmlNode* child = item->children; child; child = child->next) {
-        const bool isTitle = IsElementNamed(child, "title");
-        if (!isTitle && !IsElementNamed(child, "description"))
-            continue;
-        if (!child->children) {
-            // An empty title or description drops both values gathered so far.
-            title = {};
-            description = {};
-        } else if (isTitle) {
-            title = FirstChildValue(child);
-        } else {
-            description = FirstChildValue(child);
+class EnvelopeReader : public platform::XmlEventHandler {
+public:
+    bool StartElement(std::string_view name) override
+    {
+        OtherChild();
+        open_.emplace_back(name);
+        const std::size_t depth = open_.size();
+        if (depth == 1)
+            rootIsEnvelope_ = name == "Quorva";
+
+        // Only the first originalSize counts, and only where the envelope puts it.
+        if (!sizeFound_ && name == "originalSize") {
+            sizeFound_ = true;
+            sizeInPlace_ = depth == 2 && rootIsEnvelope_;
+            if (sizeInPlace_)
+                Capture(depth, false);
+            return true;
+        }
+        if (IsItemPlace()) {
+            inItem_ = true;
+            title_.clear();
+            description_.clear();
+            return true;
+        }
+        if (depth == 5 && inItem_ && (name == "title" || name == "description"))
+            Capture(depth, name == "title");
+        return true;
+    }
+
+    bool EndElement() override
+    {
+        const std::size_t depth = open_.size();
+        if (captureDepth_ == depth) {
+            captureDepth_ = 0;
+            if (depth == 2) {
+                // The originalSize in place must hold something.
+                if (!capture_.any)
+                    return false;
+                sizeText_ = std::move(capture_.text);
+            } else if (!capture_.any) {
+                // An empty title or description drops both values gathered so far.
+                title_.clear();
+                description_.clear();
+            } else {
+                (captureIsTitle_ ? title_ : description_) = std::move(capture_.text);
+            }
+        } else if (IsItemPlace()) {
+            inItem_ = false;
+            if (!title_.empty() && !description_.empty()) {
+                // Reduced now, so that no raw text waits for the end of the document.
+                try {
+                    items_.push_back(std::make_unique<TMyRSSitem>(title_, description_));
+                } catch (...) {
+                    return false;
+                }
+            }
+        }
+        open_.pop_back();
+        return true;
+    }
+
+    bool Text(std::string_view text, bool cdata) override
+    {
+        if (captureDepth_ == 0 || captureDepth_ != open_.size())
+            return true;
+        if (!capture_.any) {
+            capture_.any = true;
+            capture_.open = true;
+            capture_.cdata = cdata;
+        } else if (!capture_.open || capture_.cdata != cdata) {
+            capture_.open = false;
+            return true;
+        }
+        capture_.text.append(text);
+        return true;
+    }
+
+    bool OtherNode() override
+    {
+        OtherChild();
+        return true;
+    }
+
+    bool SizeFound() const { return sizeFound_; }
+    // The originalSize's first child's text when it stands in place; none elsewhere.
+    std::optional<std::string> SizeText() const
+    {
+        return sizeInPlace_ ? std::optional<std::string>(sizeText_) : std::nullopt;
+    }
+    std::vector<std::unique_ptr<TMyRSSitem>>& Items() { return items_; }
+
+private:
+    // Quorva / rss / channel / item, the document element being the envelope.
+    bool IsItemPlace() const
+    {
+        return open_.size() == 4 && rootIsEnvelope_ && open_[1] == "rss" && open_[2] == "channel"
+            && open_[3] == "item";
+    }
+
+    void Capture(std::size_t depth, bool title)
+    {
+        captureDepth_ = depth;
+        captureIsTitle_ = title;
+        capture_ = {};
+    }
+
+    // Something other than text met directly inside the innermost open element.
+    void OtherChild()
+    {
+        if (captureDepth_ != 0 && captureDepth_ == open_.size()) {
+            capture_.any = true;
+            capture_.open = false;
         }
     }
-    if (title.empty() || description.empty())
-        return;
-    raw.title.assign(title);
-    raw.description.assign(description);
-    auto entry = std::make_unique<TMyRSSitem>(raw.title, raw.description);
-    const std::string& text = entry->Title;
-    titles.AppendTitle(text, std::move(entry));
-}
+
+    std::vector<std::string> open_; // the open elements, as the document names them
+    bool rootIsEnvelope_ = false;
+    bool sizeFound_ = false;
+    bool sizeInPlace_ = false;
+    std::string sizeText_;
+    // The element whose first child is being taken (the originalSize in place, or a
+    // title or description of an item), at this depth; 0 for none.
+    std::size_t captureDepth_ = 0;
+    bool captureIsTitle_ = false;
+    FirstChild capture_;
+    // The item being read: its title and description as gathered so far.
+    bool inItem_ = false;
+    std::string title_;
+    std::string description_;
+    // The feed items read so far, listed once the whole document has been read.
+    std::vector<std::unique_ptr<TMyRSSitem>> items_;
+};
 
 // Steps of a load after the list was emptied; raises on any failure.
 void ReadEnvelope(TitlesView& titles, const std::string& path, int32_t& plainSize)
 {
-    const platform::XmlDocument doc = platform::ReadXMLFile(path);
+    EnvelopeReader reader;
+    platform::ReadXMLEvents(path, reader);
     plainSize = 0;
 
-    const xmlNode* documentElement = xmlDocGetRootElement(doc.get());
-    if (!documentElement)
-        throw std::runtime_error("no document element");
-
-    // Only the first originalSize counts, and only where the envelope puts it.
-    const xmlNode* size = FirstElementNamed(documentElement, "originalSize");
-    if (!size)
+    if (!reader.SizeFound())
         throw std::runtime_error("no originalSize");
-    if (size->parent == documentElement && IsElementNamed(documentElement, "Quorva")) {
-        if (!size->children)
-            throw std::runtime_error("empty originalSize");
-        plainSize = platform::StrToInt(platform::Utf8ToAnsi(FirstChildValue(size)));
-    }
+    if (const std::optional<std::string> size = reader.SizeText())
+        plainSize = platform::StrToInt(platform::Utf8ToAnsi(*size));
 
-    RawValues raw;
-    ForEachElement(documentElement, [&](const xmlNode* node) {
-        if (IsElementNamed(node, "item") && ItemQualifies(node, documentElement))
-            ListItem(titles, node, raw);
-        return true;
-    });
+    for (std::unique_ptr<TMyRSSitem>& entry : reader.Items()) {
+        const std::string& text = entry->Title;
+        titles.AppendTitle(text, std::move(entry));
+    }
 }
 
 } // namespace

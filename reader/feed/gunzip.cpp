@@ -5,9 +5,11 @@
 #include "platform/files.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 #include <zlib.h>
 
@@ -32,7 +34,52 @@ bool WriteBlock(int fd, const char* data, std::size_t n)
 
 } // namespace
 
-int GunzipFile(const std::string& source, const std::string& dest)
+namespace {
+
+// One of "&#x91;" to "&#x94;" begins at p, which has at least six bytes.
+bool IsQuoteReference(const char* p)
+{
+    return std::memcmp(p, "&#x9", 4) == 0 && p[4] >= '1' && p[4] <= '4' && p[5] == ';';
+}
+
+// A beginning of "&#x91;" to "&#x94;": what the next piece may complete.
+bool MayBeginQuoteReference(std::string_view rest)
+{
+    static constexpr std::string_view kPattern = "&#x9";
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        const char c = rest[i];
+        if (i < kPattern.size() ? c != kPattern[i] : (c < '1' || c > '4'))
+            return false;
+    }
+    return true;
+}
+
+// The first CR or "&" from p on, or end; eight bytes at a time where it can.
+const char* FindCrOrAmpersand(const char* p, const char* const end)
+{
+    constexpr std::uint64_t kLow = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    constexpr std::uint64_t kCrs = kLow * '\r';
+    constexpr std::uint64_t kAmpersands = kLow * '&';
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, sizeof word);
+        const std::uint64_t cr = word ^ kCrs;
+        const std::uint64_t ampersand = word ^ kAmpersands;
+        // Some byte of cr or ampersand is zero.
+        if ((((cr - kLow) & ~cr) | ((ampersand - kLow) & ~ampersand)) & kHigh)
+            break;
+    }
+    while (p < end && *p != '\r' && *p != '&')
+        ++p;
+    return p;
+}
+
+// The rewritten text goes to the file in writes of about this size.
+constexpr std::size_t kFixedWriteSize = 256 * 1024;
+
+// Unpacks source into dest; with a fixer, the text goes through it on the way.
+int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer)
 {
     // A source that cannot be opened gives no handle; its first read then fails.
     gzFile input = ::gzopen(source.c_str(), "r");
@@ -43,20 +90,37 @@ int GunzipFile(const std::string& source, const std::string& dest)
             ::gzclose(input);
         platform::FailFile("Cannot create", dest, error);
     }
+    // A larger input buffer than zlib's own: fewer reads, the same bytes.
+    if (input)
+        ::gzbuffer(input, 128 * 1024);
 
     int result = 0;
+    std::string fixed;
+    if (fixer)
+        fixed.reserve(kFixedWriteSize + 2 * kGunzipBufferSize);
     for (;;) {
         const int n = input ? ::gzread(input, GunzipBuffer.data(), kGunzipBufferSize) : -1;
         if (n < 0) {
             result = kGunzipReadFailed;
             break;
         }
-        if (n == 0)
-            break;
-        if (!WriteBlock(output.get(), GunzipBuffer.data(), static_cast<std::size_t>(n))) {
+        std::string_view block(GunzipBuffer.data(), static_cast<std::size_t>(n));
+        if (fixer) {
+            if (n > 0)
+                fixer->Feed(block, fixed);
+            else
+                fixer->Finish(fixed);
+            if (n > 0 && fixed.size() < kFixedWriteSize)
+                continue;
+            block = fixed;
+        }
+        if (!WriteBlock(output.get(), block.data(), block.size())) {
             result = kGunzipWriteFailed;
             break;
         }
+        fixed.clear();
+        if (n == 0)
+            break;
     }
 
     if (output.Close() != 0 && result == 0)
@@ -68,43 +132,95 @@ int GunzipFile(const std::string& source, const std::string& dest)
     return result;
 }
 
-std::string FixQuoteText(std::string text)
-{
-    // Ctrl-Z ends the text as if the file ended there.
-    if (const std::size_t end = text.find('\x1A'); end != std::string::npos)
-        text.resize(end);
+} // namespace
 
-    // Rewritten in place: no step makes the text longer, except the last line end.
-    char* const begin = text.data();
-    const char* in = begin;
-    const char* const end = begin + text.size();
-    char* out = begin;
+int GunzipFile(const std::string& source, const std::string& dest)
+{
+    return Unpack(source, dest, nullptr);
+}
+
+int GunzipFixingQuotes(const std::string& source, const std::string& dest)
+{
+    QuoteFixer fixer;
+    return Unpack(source, dest, &fixer);
+}
+
+void QuoteFixer::Feed(std::string_view piece, std::string& out)
+{
+    if (ended_)
+        return;
+    std::string joined;
+    if (!carry_.empty()) {
+        joined = std::exchange(carry_, std::string()) + std::string(piece);
+        piece = joined;
+    }
+    // Ctrl-Z ends the text as if the file ended there.
+    bool last = false;
+    if (const std::size_t end = piece.find('\x1A'); end != std::string_view::npos) {
+        piece = piece.substr(0, end);
+        ended_ = last = true;
+    }
+
+    const char* in = piece.data();
+    const char* const end = in + piece.size();
+    const std::size_t start = out.size();
     while (in < end) {
         // Copy up to the next byte that may change.
-        const char* next = in;
-        while (next < end && *next != '\r' && *next != '&')
-            ++next;
-        if (out != in)
-            std::memmove(out, in, static_cast<std::size_t>(next - in));
-        out += next - in;
+        const char* next = FindCrOrAmpersand(in, end);
+        out.append(in, static_cast<std::size_t>(next - in));
         in = next;
         if (in == end)
             break;
         if (*in == '\r') {
-            *out++ = '\n';
+            if (in + 1 == end && !last) {
+                carry_.assign(in, 1); // a line feed may follow in the next piece
+                break;
+            }
+            out.push_back('\n');
             in += (in + 1 < end && in[1] == '\n') ? 2 : 1;
-        } else if (end - in >= 6 && std::memcmp(in, "&#x9", 4) == 0 && in[4] >= '1' && in[4] <= '4'
-            && in[5] == ';') {
-            *out++ = '\'';
-            in += 6;
+        } else if (end - in >= 6) {
+            const bool quote = IsQuoteReference(in);
+            out.push_back(quote ? '\'' : '&');
+            in += quote ? 6 : 1;
+        } else if (!last
+            && MayBeginQuoteReference(std::string_view(in, static_cast<std::size_t>(end - in)))) {
+            carry_.assign(in, static_cast<std::size_t>(end - in));
+            break;
         } else {
-            *out++ = *in++;
+            out.push_back(*in++);
         }
     }
-    text.resize(static_cast<std::size_t>(out - begin));
-    if (!text.empty() && text.back() != '\n')
-        text.push_back('\n');
-    return text;
+    if (out.size() > start)
+        lastByte_ = out.back();
+    if (last)
+        Finish(out);
+}
+
+void QuoteFixer::Finish(std::string& out)
+{
+    if (!carry_.empty()) {
+        // What waited is the end of the text: a lone CR, or no whole reference.
+        const std::string rest = std::exchange(carry_, std::string());
+        for (const char c : rest)
+            out.push_back(c == '\r' ? '\n' : c);
+        lastByte_ = out.back();
+    }
+    // Every line, the last one included, ends with one line feed.
+    if (lastByte_ && *lastByte_ != '\n') {
+        out.push_back('\n');
+        lastByte_ = '\n';
+    }
+    ended_ = true;
+}
+
+std::string FixQuoteText(std::string text)
+{
+    std::string fixed;
+    fixed.reserve(text.size() + 1);
+    QuoteFixer fixer;
+    fixer.Feed(text, fixed);
+    fixer.Finish(fixed);
+    return fixed;
 }
 
 void FixQuoteEntitiesFile(const std::string& path)

@@ -2,6 +2,7 @@
 // Unpacking the downloaded answer and rewriting its quotation-mark references.
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,27 @@ int GunzipFile(const std::string& source, const std::string& dest);
 // with one LF, cut at the first Ctrl-Z, and "&#x91;" to "&#x94;" (exactly so, case
 // counting) each replaced by an apostrophe. Bytes are copied as they are.
 std::string FixQuoteText(std::string text);
+
+// FixQuoteText on a text that arrives in pieces, with the same result whatever the
+// cut: the few bytes that a piece ends with and the next may complete (a CR, the
+// beginning of a reference) wait for it.
+class QuoteFixer {
+public:
+    // Appends the rewritten form of the piece to out.
+    void Feed(std::string_view piece, std::string& out);
+    // Ends the text: appends what waited and the last line's line feed.
+    void Finish(std::string& out);
+
+private:
+    std::string carry_;
+    std::optional<char> lastByte_; // the last byte appended, none before the first
+    bool ended_ = false; // by a Ctrl-Z or Finish: nothing more is taken
+};
+
+// GunzipFile, then FixQuoteText on what it unpacked, in one pass: the same result and
+// the same dest as GunzipFile followed by FixQuoteEntitiesFile, without the unpacked
+// text ever whole in memory or read back. On a failure dest holds a part of it.
+int GunzipFixingQuotes(const std::string& source, const std::string& dest);
 
 // FixQuoteText on the file at path, rewritten in place. Raises EInOutError when the
 // file cannot be read or written.

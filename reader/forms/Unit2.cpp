@@ -320,11 +320,11 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
             ContentLength = ReceivedLength(ReceivedData.size());
         platform::WriteWholeFile(TransferFilePath(), ReceivedData);
         ForceDirectories(OfflineStoreFolder());
-        const int unpacked = GunzipFile(TransferFilePath(), incoming);
+        // GunzipFile and FixQuoteEntities in one pass over the unpacked text.
+        const int unpacked = GunzipFixingQuotes(TransferFilePath(), incoming);
         if (unpacked != 0)
             throw platform::Exception(
                 "The answer is no whole gzip stream (" + std::to_string(unpacked) + ")");
-        FixQuoteEntities(incoming);
         SetProgressPosition(progressMaximum_);
 
         StagedTitles titles;

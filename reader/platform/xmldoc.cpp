@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 namespace platform {
@@ -30,7 +32,100 @@ struct ParseState {
     // The parser's account of the first thing that went wrong: it goes on after a
     // failure and would only report what followed from it.
     std::string firstError;
+
+    // A reading without a tree: where its events go, and why it stopped.
+    XmlEventHandler* events = nullptr;
+    std::string stopped;
+    // The text the tree would join into one node so far, for its limit.
+    std::size_t runLength = 0;
+    bool runCdata = false;
 };
+
+ParseState& StateOf(void* userData)
+{
+    return *static_cast<ParseState*>(static_cast<xmlParserCtxtPtr>(userData)->_private);
+}
+
+// Ends a reading without a tree when its handler asks for it, or for a reason here.
+void Go(void* userData, bool goOn, const char* reason = "the document was refused while it was read")
+{
+    if (goOn)
+        return;
+    ParseState& state = StateOf(userData);
+    if (state.stopped.empty())
+        state.stopped = reason;
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(userData));
+}
+
+void EventStartElement(void* userData, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int,
+    const xmlChar**, int, int, const xmlChar**)
+{
+    ParseState& state = StateOf(userData);
+    state.runLength = 0;
+    std::string name;
+    if (prefix) {
+        name.assign(reinterpret_cast<const char*>(prefix));
+        name += ':';
+    }
+    name.append(reinterpret_cast<const char*>(localName));
+    Go(userData, state.events->StartElement(name));
+}
+
+void EventEndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
+{
+    ParseState& state = StateOf(userData);
+    state.runLength = 0;
+    Go(userData, state.events->EndElement());
+}
+
+void EventText(void* userData, const xmlChar* text, int length, bool cdata)
+{
+    ParseState& state = StateOf(userData);
+    if (state.runLength > 0 && state.runCdata != cdata)
+        state.runLength = 0;
+    state.runCdata = cdata;
+    state.runLength += static_cast<std::size_t>(length);
+    if (state.runLength > XML_MAX_TEXT_LENGTH
+        && !(static_cast<xmlParserCtxtPtr>(userData)->options & XML_PARSE_HUGE)) {
+        Go(userData, false, "a text node is longer than allowed");
+        return;
+    }
+    Go(userData,
+        state.events->Text(
+            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)), cdata));
+}
+
+void EventCharacters(void* userData, const xmlChar* text, int length)
+{
+    EventText(userData, text, length, false);
+}
+
+void EventCdata(void* userData, const xmlChar* text, int length)
+{
+    EventText(userData, text, length, true);
+}
+
+void EventOther(void* userData)
+{
+    ParseState& state = StateOf(userData);
+    state.runLength = 0;
+    Go(userData, state.events->OtherNode());
+}
+
+void EventComment(void* userData, const xmlChar*)
+{
+    EventOther(userData);
+}
+
+void EventProcessingInstruction(void* userData, const xmlChar*, const xmlChar*)
+{
+    EventOther(userData);
+}
+
+void EventReference(void* userData, const xmlChar*)
+{
+    EventOther(userData);
+}
 
 void RefuseDeclaration(void* userData)
 {
@@ -59,7 +154,8 @@ void KeepFirstError(void* userData, xmlErrorPtr error)
     std::string message = error->message;
     while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
         message.pop_back();
-    state->firstError = "(" + std::to_string(error->line) + "," + std::to_string(error->int2) + "): " + message;
+    state->firstError
+        = "(" + std::to_string(error->line) + "," + std::to_string(error->int2) + "): " + message;
 }
 
 int ReadFromDescriptor(void* context, char* buffer, int length)
@@ -87,7 +183,11 @@ bool QualifiedNameIs(const xmlNs* ns, const xmlChar* localName, std::string_view
 
 } // namespace
 
-XmlDocument ReadXMLFile(const std::string& path)
+namespace {
+
+// Reads the file with the guards; with events, its elements and texts go there
+// instead of into the tree. Raises EXMLReadError.
+XmlDocument ParseFile(const std::string& path, XmlEventHandler* events)
 {
     // Opened without waiting, so that a pipe at the path cannot hold the reader; only
     // a regular file is read.
@@ -107,21 +207,49 @@ XmlDocument ReadXMLFile(const std::string& path)
         throw EXMLReadError("Cannot read \"" + path + "\": out of memory");
 
     ParseState state;
+    state.events = events;
     ctxt->_private = &state;
-    ctxt->sax->entityDecl = RefuseEntityDecl;
-    ctxt->sax->unparsedEntityDecl = RefuseUnparsedEntityDecl;
+    xmlSAXHandler& sax = *ctxt->sax;
+    sax.entityDecl = RefuseEntityDecl;
+    sax.unparsedEntityDecl = RefuseUnparsedEntityDecl;
+    if (events) {
+        // The document node and its DTD are still made (entity lookups need them);
+        // nothing else is.
+        sax.startElementNs = EventStartElement;
+        sax.endElementNs = EventEndElement;
+        sax.characters = EventCharacters;
+        sax.ignorableWhitespace = EventCharacters; // blanks are kept
+        sax.cdataBlock = EventCdata;
+        sax.comment = EventComment;
+        sax.processingInstruction = EventProcessingInstruction;
+        sax.reference = EventReference;
+    }
     xmlCtxtUseOptions(ctxt.get(), kParseOptions);
-    ctxt->sax->serror = KeepFirstError;
+    sax.serror = KeepFirstError;
 
     const int rc = xmlParseDocument(ctxt.get());
     XmlDocument doc(ctxt->myDoc);
     ctxt->myDoc = nullptr;
     if (state.entityDeclared)
         throw EXMLReadError("\"" + path + "\" declares an entity; such documents are not read");
+    if (!state.stopped.empty())
+        throw EXMLReadError("\"" + path + "\": " + state.stopped);
     if (rc != 0 || !ctxt->wellFormed || !doc)
         throw EXMLReadError(state.firstError.empty() ? "\"" + path + "\" is not a well-formed XML document"
                                                      : path + state.firstError);
     return doc;
+}
+
+} // namespace
+
+XmlDocument ReadXMLFile(const std::string& path)
+{
+    return ParseFile(path, nullptr);
+}
+
+void ReadXMLEvents(const std::string& path, XmlEventHandler& handler)
+{
+    ParseFile(path, &handler);
 }
 
 bool IsElementNamed(const xmlNode* node, std::string_view name)

@@ -37,6 +37,28 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 // UTF-8.
 XmlDocument ReadXMLFile(const std::string& path);
 
+// What a document read without a tree tells, in document order. Each call returns
+// false to stop the reading, which then fails.
+class XmlEventHandler {
+public:
+    virtual ~XmlEventHandler() = default;
+    // An element begins; name as the document writes it ("prefix:local" or "local").
+    virtual bool StartElement(std::string_view name) = 0;
+    virtual bool EndElement() = 0;
+    // A piece of text, or of a CDATA section. Pieces that follow one another with
+    // nothing else between, and of the same kind, form one node of the tree.
+    virtual bool Text(std::string_view text, bool cdata) = 0;
+    // A comment, a processing instruction or an entity reference: a node of its own.
+    virtual bool OtherNode() = 0;
+};
+
+// Reads the whole file at path as ReadXMLFile does, with the same guards and the same
+// failures (EXMLReadError), but builds no tree: its content goes to the handler as it
+// is read. A text that the tree would hold in one node longer than libxml2 allows one
+// to be fails the reading too, as it fails the tree. Whatever the handler has kept
+// counts only when the call returns.
+void ReadXMLEvents(const std::string& path, XmlEventHandler& handler);
+
 // True for an element whose name as the document writes it ("prefix:local" or
 // "local") is exactly name.
 bool IsElementNamed(const xmlNode* node, std::string_view name);

@@ -115,7 +115,8 @@ std::string OfflineCopyPath(const std::string& name)
 
 std::string FileDateString(const std::string& path)
 {
-    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking: opening a FIFO for reading would wait for a writer.
+    const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (file.get() < 0) {
         const int error = errno;
         throw platform::EConvertError("Cannot read the date of \"" + path + "\": " + std::strerror(error));

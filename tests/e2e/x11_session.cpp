@@ -105,8 +105,9 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& program, std::vector
 {
     std::vector<std::string> env = {"DISPLAY=" + TestDisplay(), "QT_QPA_PLATFORM=xcb", "HOME=/tmp",
                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
-    // A sanitized build's program reports by the same options as the tests.
-    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS" })
+    // A sanitized build's program reports by the same options as the tests, and the
+    // system bus that a test may point elsewhere is the program's too.
+    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "DBUS_SYSTEM_BUS_ADDRESS" })
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
@@ -334,4 +335,9 @@ bool DisplayConnection::WaitUntilTopmost(Window window, std::chrono::millisecond
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+std::string DisplayConnection::Title(Window window)
+{
+    return TitleOf(display_, window);
 }

@@ -96,6 +96,8 @@ public:
     XWindow WaitForWindowOver(XWindow window, std::chrono::milliseconds limit);
     // Waits until this window is the topmost viewable one again.
     bool WaitUntilTopmost(XWindow window, std::chrono::milliseconds limit);
+    // The window's title, empty when it has none.
+    std::string Title(XWindow window);
 
 private:
     _XDisplay* display_ = nullptr;

@@ -1,5 +1,6 @@
 #include "compression_service.h"
 
+#include "escape_xml.h"
 #include "temp_dir.h"
 #include "test_certificates.h"
 
@@ -25,13 +26,11 @@
 #include <thread>
 #include <unistd.h>
 
-#include <zlib.h>
-
 namespace testing_support {
 
 namespace {
 
-constexpr std::array<std::pair<ServiceMode, std::string_view>, 17> kModeNames { {
+constexpr std::array<std::pair<ServiceMode, std::string_view>, 18> kModeNames { {
     { ServiceMode::ContentLength, "content-length" },
     { ServiceMode::Chunked, "chunked" },
     { ServiceMode::CloseDelimited, "close-delimited" },
@@ -49,33 +48,13 @@ constexpr std::array<std::pair<ServiceMode, std::string_view>, 17> kModeNames { 
     { ServiceMode::WrongLength, "wrong-length" },
     { ServiceMode::Truncated, "truncated" },
     { ServiceMode::Plain, "plain" },
+    { ServiceMode::BadLength, "bad-length" },
 } };
 
 constexpr size_t kMaxRequest = 64 * 1024;
 
 const std::string kNotFoundPage
     = "<html><head><title>404 Not Found</title></head><body><h1>Not Found</h1></body></html>\n";
-
-std::string EscapeXml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
 
 struct SslCtxDeleter {
     void operator()(SSL_CTX* context) const { SSL_CTX_free(context); }
@@ -215,24 +194,6 @@ std::string MakeEnvelope(const std::vector<EnvelopeItem>& items, long long origi
     return xml;
 }
 
-std::string GzipBytes(const std::string& data)
-{
-    z_stream stream {};
-    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, data.size()), '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != Z_STREAM_END)
-        throw std::runtime_error("deflate failed");
-    return out;
-}
-
 std::string CompressionService::FeedUrlOf(const std::string& target)
 {
     static const std::string kKey = "core.php?";
@@ -366,7 +327,7 @@ struct CompressionService::State {
             return feed.body;
         std::string body = *feed.body;
         if (current == ServiceMode::WrongCrc && body.size() >= 8)
-            body[body.size() - 8] = static_cast<char>(body[body.size() - 8] ^ 0x5A);
+            body = WithTrailerByteChanged(std::move(body), 8);
         if (current == ServiceMode::WrongLength && body.size() >= 4) {
             for (size_t i = body.size() - 4; i < body.size(); ++i) {
                 body[i] = static_cast<char>(static_cast<unsigned char>(body[i]) + 1);
@@ -444,6 +405,10 @@ struct CompressionService::State {
         case ServiceMode::ContentEncoding:
             connection.Send(
                 StatusHead("200 OK", type + "Content-Encoding: gzip\r\n" + LengthField(body->size())))
+                && connection.Send(*body);
+            break;
+        case ServiceMode::BadLength:
+            connection.Send(StatusHead("200 OK", type + "Content-Length: many\r\n"))
                 && connection.Send(*body);
             break;
         case ServiceMode::Interim:

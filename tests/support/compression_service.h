@@ -9,6 +9,8 @@
 //     service.AddFeed("http://example.com/rss", testing_support::MakeEnvelope({{"T", "D"}}, 2048));
 //     client URL: service.RequestUrl("http://example.com/rss")
 
+#include "gzip_bytes.h"
+
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -37,12 +39,14 @@ enum class ServiceMode {
     WrongLength, // as ContentLength, the gzip trailer's length (last 4 bytes) + 1
     Truncated, // as ContentLength, only the first half of the gzip stream
     Plain, // as ContentLength, the envelope itself, not compressed
+    BadLength, // 200, a Content-Length that is no number, the body, then a close
 };
 
 // The names of the modes on the command line: "content-length", "chunked",
 // "close-delimited", "content-encoding", "interim", "not-found", "close-before-headers",
 // "close-mid-body", "close-mid-chunked", "reset-mid-body", "stall-after-headers",
-// "stall-before-headers", "trickle", "wrong-crc", "wrong-length", "truncated", "plain".
+// "stall-before-headers", "trickle", "wrong-crc", "wrong-length", "truncated", "plain",
+// "bad-length".
 std::string_view ServiceModeName(ServiceMode mode);
 std::optional<ServiceMode> ServiceModeFromName(std::string_view name);
 
@@ -53,8 +57,6 @@ struct EnvelopeItem {
 
 // An envelope: <Quorva><originalSize>N</originalSize><rss><channel> with the items.
 std::string MakeEnvelope(const std::vector<EnvelopeItem>& items, long long originalSize);
-// The gzip stream of data (zlib, default level).
-std::string GzipBytes(const std::string& data);
 
 class CompressionService {
 public:

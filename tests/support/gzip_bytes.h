@@ -9,12 +9,13 @@
 
 namespace testing_support {
 
-// The whole gzip stream (header, deflate data, CRC-32 and length trailer) of data.
+// The whole gzip stream (header, deflate data, CRC-32 and length trailer) of data, at
+// zlib's default level.
 inline std::string GzipBytes(std::string_view data)
 {
     z_stream stream {};
     // 15 window bits + 16: a gzip header and trailer around the deflate data.
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -134,8 +135,50 @@ TEST(FixQuoteEntities, LineEndsCtrlZAndTheFourReferences)
             "citato\x94\n" },
         { "NUL bytes", std::string("a\0b", 3), std::string("a\0b\n", 4) },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(FixQuoteText(c.text), c.fixed) << c.name;
+        // In two pieces cut anywhere, and a byte at a time, the same.
+        for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+            QuoteFixer fixer;
+            std::string fixed;
+            fixer.Feed(std::string_view(c.text).substr(0, cut), fixed);
+            fixer.Feed(std::string_view(c.text).substr(cut), fixed);
+            fixer.Finish(fixed);
+            EXPECT_EQ(fixed, c.fixed) << c.name << " cut at " << cut;
+        }
+        QuoteFixer fixer;
+        std::string fixed;
+        for (const char byte : c.text)
+            fixer.Feed(std::string_view(&byte, 1), fixed);
+        fixer.Finish(fixed);
+        EXPECT_EQ(fixed, c.fixed) << c.name << " a byte at a time";
+    }
+}
+
+TEST(GunzipFixingQuotes, IsGunzipFileThenFixQuoteEntitiesInOnePass)
+{
+    // Line ends and references fall on every place of the 16384-byte steps.
+    std::string envelope = "<Quorva>";
+    for (int i = 0; envelope.size() < 5 * kGunzipBufferSize; ++i)
+        envelope += (i % 3 ? "L&#x92;Aquila\r\n" : "&#x93;x&#x9\r")
+            + std::string(static_cast<std::size_t>(i % 7), 'a');
+    envelope += "</Quorva>";
+    const std::string gzip = GzipBytes(envelope);
+    for (const std::string& source :
+        { gzip, envelope, gzip.substr(0, gzip.size() / 2), WithTrailerByteChanged(gzip, 8), std::string() }) {
+        TempDir dir;
+        platform::WriteWholeFile(dir.File("tmpinfile"), source);
+        const int expected = GunzipFile(dir.File("tmpinfile"), dir.File("plain.xml"));
+        EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), dir.File("fixed.xml")), expected);
+        if (expected == 0) {
+            FixQuoteEntitiesFile(dir.File("plain.xml"));
+            EXPECT_EQ(platform::ReadWholeFile(dir.File("fixed.xml")),
+                platform::ReadWholeFile(dir.File("plain.xml")));
+        }
+    }
+    TempDir dir;
+    platform::WriteWholeFile(dir.File("tmpinfile"), gzip);
+    EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), "/dev/full"), kGunzipWriteFailed);
 }
 
 TEST(FixQuoteEntities, RewritesTheFileInPlace)
