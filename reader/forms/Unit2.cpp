@@ -8,6 +8,7 @@
 #include "forms/Unit1.h"
 #include "forms/Unit5.h"
 #include "forms/feedrows.h"
+#include "forms/languagecomponents.h"
 #include "platform/application.h"
 #include "platform/bind.h"
 #include "platform/boxes.h"
@@ -84,13 +85,6 @@ double ReadPrice()
 uint32_t ReceivedLength(std::size_t bytes)
 {
     return static_cast<uint32_t>(std::min<std::size_t>(bytes, std::numeric_limits<uint32_t>::max()));
-}
-
-// A control whose caption the language pass may replace.
-template <class Control> LanguageComponent Captioned(const char* name, Control* control)
-{
-    return { name, LanguageComponent::Kind::Control, [control] { return control->text().toStdString(); },
-        [control](const std::string& caption) { control->setText(QString::fromStdString(caption)); } };
 }
 
 void BringTitlesFormToFront()
@@ -175,7 +169,7 @@ void TForm2::FormCreate()
         },
         // The components in the order of the form's description; the list, the
         // progress bar and the client have no caption.
-        { Captioned("Button1", Button1), Captioned("Button3", Button3), Captioned("Label1", Label1) },
+        { LanguageControl(Button1), LanguageControl(Button3), LanguageControl(Label1) },
     };
     LanguagePass(language, member);
 }
