@@ -8,7 +8,8 @@
 //               mask from byte 4);
 //   3 cut:      as 1, cut short (length from bytes 2-3);
 //   4 members:  the payload in two parts, each compressed, one stream after the other;
-//   5 limited:  as 1, unpacked into a copy that the file-size limit (bytes 2-3) cuts.
+//   5 limited:  as 1, unpacked into a copy that the file-size limit (bytes 2-3) cuts;
+//   6 members cut: as 4 (split from byte 4), cut short (length from bytes 2-3).
 // The body is written to the transfer file and unpacked into the offline copy, which
 // held an older copy; then the copy's text is rewritten.
 //
@@ -16,14 +17,15 @@
 // gzip magic bytes is copied unchanged with 0; a whole stream (1, 4) unpacks to the
 // payload with 0; a changed one gives 0 only with the payload (or, its magic bytes
 // broken, with the body copied); a cut one of two bytes or more gives a prefix of the
-// payload and not 0; a limited one gives the payload's first bytes up to the limit,
+// payload and not 0, unless it ends right after a whole first member (the one byte of
+// the second that may stay is passed over), which gives that member's part with 0;
+// a limited one gives the payload's first bytes up to the limit,
 // and -1 when the limit cut it. The rewritten copy equals a line-by-line reference of
 // the rewriting: LF line ends only, no CR, none of the four references, no Ctrl-Z,
 // a final LF unless empty.
 
 #include "file_size_limit.h"
 #include "fuzz_check.h"
-#include "gzip_bytes.h"
 
 #include "feed/gunzip.h"
 
@@ -36,29 +38,40 @@
 
 namespace {
 
-enum Mode { kRaw, kGzip, kFlipped, kCut, kMembers, kLimited, kModes };
+enum Mode { kRaw, kGzip, kFlipped, kCut, kMembers, kLimited, kMembersCut, kModes };
 
 struct Body {
     Mode mode = kRaw;
     std::string payload;
     std::string bytes; // what the transfer file holds
     std::size_t position = 0; // of the flipped byte, the cut, the split or the limit
+    std::size_t split = 0; // of the payload between two members
+    std::size_t firstMember = 0; // the length of the first member's stream
 };
 
+// The gzip stream of the payload at the level that options % 10 gives, with a name
+// (0x10), a comment (0x20) and a header CRC (0x40) as options ask.
 std::string Compressed(std::string_view payload, uint8_t options)
 {
-    gz_header header {};
     char name[] = "feed.xml";
     char comment[] = "Quorva";
-    header.name = reinterpret_cast<Bytef*>(name);
-    header.comment = reinterpret_cast<Bytef*>(comment);
+    gz_header header {};
+    header.name = (options & 0x10) ? reinterpret_cast<Bytef*>(name) : Z_NULL;
+    header.comment = (options & 0x20) ? reinterpret_cast<Bytef*>(comment) : Z_NULL;
     header.hcrc = (options & 0x40) ? 1 : 0;
-    if (!(options & 0x10))
-        header.name = Z_NULL;
-    if (!(options & 0x20))
-        header.comment = Z_NULL;
-    const bool fields = (options & 0x70) != 0;
-    return testing_support::GzipBytes(payload, options % 10, fields ? &header : nullptr);
+
+    z_stream stream {};
+    FUZZ_CHECK(deflateInit2(&stream, options % 10, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    FUZZ_CHECK(deflateSetHeader(&stream, &header) == Z_OK);
+    std::string out(deflateBound(&stream, static_cast<uLong>(payload.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+    stream.avail_in = static_cast<uInt>(payload.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    FUZZ_CHECK(deflate(&stream, Z_FINISH) == Z_STREAM_END);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    return out;
 }
 
 Body MakeBody(const uint8_t* data, std::size_t size)
@@ -78,11 +91,17 @@ Body MakeBody(const uint8_t* data, std::size_t size)
         body.bytes = body.payload;
         return body;
     }
-    if (body.mode == kMembers) {
-        body.position = number % (body.payload.size() + 1);
+    if (body.mode == kMembers || body.mode == kMembersCut) {
+        body.split = body.mode == kMembers ? number % (body.payload.size() + 1)
+                                           : body.payload.size() * parameters[4] / 255;
         const std::string_view payload(body.payload);
-        body.bytes = Compressed(payload.substr(0, body.position), parameters[1])
-            + Compressed(payload.substr(body.position), parameters[1]);
+        const std::string first = Compressed(payload.substr(0, body.split), parameters[1]);
+        body.firstMember = first.size();
+        body.bytes = first + Compressed(payload.substr(body.split), parameters[1]);
+        if (body.mode == kMembersCut) {
+            body.position = number % body.bytes.size();
+            body.bytes.resize(body.position);
+        }
         return body;
     }
     body.bytes = Compressed(body.payload, parameters[1]);
@@ -124,6 +143,12 @@ void CheckUnpacked(const Body& body, int result, const std::string& copy)
         break;
     case kCut:
         if (body.bytes.size() >= 2)
+            FUZZ_CHECK(result != 0 && IsPrefix(copy, body.payload));
+        break;
+    case kMembersCut:
+        if (body.position == body.firstMember || body.position == body.firstMember + 1)
+            FUZZ_CHECK(result == 0 && copy == body.payload.substr(0, body.split));
+        else if (body.bytes.size() >= 2)
             FUZZ_CHECK(result != 0 && IsPrefix(copy, body.payload));
         break;
     case kLimited:

@@ -9,20 +9,13 @@
 
 namespace testing_support {
 
-// The whole gzip stream (header, deflate data, CRC-32 and length trailer) of data, at
-// the given level (0 to 9) and with the given header fields (name, comment, header
-// CRC...; none when null).
-inline std::string GzipBytes(std::string_view data, int level, gz_header* header = nullptr)
+// The whole gzip stream (header, deflate data, CRC-32 and length trailer) of data.
+inline std::string GzipBytes(std::string_view data)
 {
     z_stream stream {};
     // 15 window bits + 16: a gzip header and trailer around the deflate data.
-    if (deflateInit2(&stream, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
-    if (header && deflateSetHeader(&stream, header) != Z_OK) {
-        deflateEnd(&stream);
-        throw std::runtime_error("deflateSetHeader failed");
-    }
-    // The bound leaves room for the header's own fields.
     std::string out(deflateBound(&stream, static_cast<uLong>(data.size())), '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     stream.avail_in = static_cast<uInt>(data.size());
@@ -34,12 +27,6 @@ inline std::string GzipBytes(std::string_view data, int level, gz_header* header
     if (result != Z_STREAM_END)
         throw std::runtime_error("deflate did not finish");
     return out;
-}
-
-// The same at the best compression, without header fields.
-inline std::string GzipBytes(std::string_view data)
-{
-    return GzipBytes(data, Z_BEST_COMPRESSION);
 }
 
 // The stream with one byte of its trailer changed: at 8 bytes from the end the
