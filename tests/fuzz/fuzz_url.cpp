@@ -200,10 +200,13 @@ public:
             loop.quit();
         });
         // Far longer than a request on the loopback takes, even on a loaded machine.
-        QTimer::singleShot(30000, &loop, [&] {
+        QTimer limit;
+        limit.setSingleShot(true);
+        QObject::connect(&limit, &QTimer::timeout, [&] {
             events += 'T';
             loop.quit();
         });
+        limit.start(30000);
         client.SendRequest();
         loop.exec();
         client.Disconnect();
