@@ -20,6 +20,7 @@
 #include "settings/inifile.h"
 #include "settings/opml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -38,16 +39,17 @@ namespace {
 struct Settings {
     const char* bytes; // nullptr: no settings file
     std::vector<std::string> sections; // the sections whose keys are compared afterwards
+    std::size_t entries; // the entry lines that a write keeps (repeated keys included)
 };
 
 const Settings kSettings[] = {
-    { nullptr, {} },
+    { nullptr, {}, 0 },
     { "\xEF\xBB\xBF[sito]\r\nurl=http://svc.example/quorva/\r\ncosto=0,5\r\nlanguage=ITA\r\n\r\n"
       "[urls]\r\nBBC News=\"http://feeds.bbci.co.uk/news/rss.xml\"\r\nAlpha=http://alpha.example/rss\r\n",
-        { "sito", "urls" } },
+        { "sito", "urls" }, 5 },
     { "; written by hand\n[URLS]\nNotizie = http://notizie.example/rss \nnotizie=http://dup.example/rss\n"
       "Caff\xC3\xA8=http://caffe.example/rss\n[Form2]\nButton1=Scarica\n",
-        { "urls", "Form2" } },
+        { "urls", "Form2" }, 4 },
 };
 
 struct KeyValue {
@@ -124,6 +126,7 @@ bool Storable(const std::string& name, const std::string& url)
         && !key.empty() && key.find('=') == std::string::npos && key.front() != '[';
 }
 
+// Whether a written file has only CR LF line ends, and how many entry lines it holds.
 bool OnlyCrLf(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -133,6 +136,18 @@ bool OnlyCrLf(std::string_view text)
             return false;
     }
     return true;
+}
+
+std::size_t EntryLines(std::string_view text)
+{
+    std::size_t entries = 0;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
+        const std::string_view line = text.substr(start, end - start);
+        entries += !line.empty() && line.front() != '[' && line.find('=') != std::string_view::npos;
+        start = end + 2;
+    }
+    return entries;
 }
 
 } // namespace
@@ -229,8 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (settings.bytes)
             FUZZ_CHECK(fuzz_support::ReadFile(settingsPath) == settingsBefore);
     } else {
+        // Each added feed is one line of its own: none written twice, none split.
+        const std::string written = fuzz_support::ReadFile(settingsPath);
         FUZZ_CHECK(filesAfter == 2);
-        FUZZ_CHECK(OnlyCrLf(fuzz_support::ReadFile(settingsPath)));
+        FUZZ_CHECK(OnlyCrLf(written) && EntryLines(written) == settings.entries + added.size());
     }
     return 0;
 }
