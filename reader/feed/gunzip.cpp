@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -30,6 +33,63 @@ bool WriteBlock(int fd, const char* data, std::size_t n)
         n -= static_cast<std::size_t>(count);
     }
     return true;
+}
+
+// The length field of a gzip trailer: the file's last four bytes, little-endian.
+std::optional<uint32_t> TrailerLength(const std::string& path)
+{
+    const platform::FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat status { };
+    unsigned char bytes[4];
+    if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 4
+        || ::pread(file.get(), bytes, 4, status.st_size - 4) != 4)
+        return std::nullopt;
+    return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<uint32_t>(bytes[3]) << 24;
+}
+
+struct InflateEnd {
+    void operator()(z_stream* stream) const noexcept { ::inflateEnd(stream); }
+};
+
+// Whether every gzip member of the data runs to its trailer, taken as gzread takes
+// them: a member follows another where its magic bytes stand; other bytes after a
+// member are passed over.
+bool MembersComplete(std::string_view data)
+{
+    z_stream stream {};
+    if (data.size() > UINT32_MAX || ::inflateInit2(&stream, 15 + 16) != Z_OK)
+        return true; // nothing to tell
+    const std::unique_ptr<z_stream, InflateEnd> end(&stream);
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    for (;;) {
+        stream.next_out = reinterpret_cast<Bytef*>(GunzipBuffer.data());
+        stream.avail_out = kGunzipBufferSize;
+        const int status = ::inflate(&stream, Z_NO_FLUSH);
+        if (status == Z_STREAM_END) {
+            if (stream.avail_in < 2 || stream.next_in[0] != 0x1F || stream.next_in[1] != 0x8B)
+                return true;
+            ::inflateReset(&stream);
+        } else if (status != Z_OK || (stream.avail_in == 0 && stream.avail_out != 0)) {
+            return false;
+        }
+    }
+}
+
+// zlib's gzread ends a cut gzip stream as if it were whole, leaving gzclose nothing to
+// report, when the read that takes the last input byte also fills zlib's output
+// buffer. Such an end leaves a whole number of 16384-byte reads (one member) or a
+// trailer whose length field differs from what was unpacked (several members, data
+// after the stream); only then is the source read once more to see every member end.
+bool CutWithoutError(const std::string& source, uint64_t unpacked)
+{
+    if (unpacked % kGunzipBufferSize != 0 && TrailerLength(source) == static_cast<uint32_t>(unpacked))
+        return false;
+    try {
+        return !MembersComplete(platform::ReadWholeFile(source));
+    } catch (const platform::EInOutError&) {
+        return false; // gzread has read it; zlib's word stands
+    }
 }
 
 } // namespace
@@ -95,6 +155,7 @@ int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer
         ::gzbuffer(input, 128 * 1024);
 
     int result = 0;
+    uint64_t unpacked = 0;
     std::string fixed;
     if (fixer)
         fixed.reserve(kFixedWriteSize + 2 * kGunzipBufferSize);
@@ -104,6 +165,7 @@ int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer
             result = kGunzipReadFailed;
             break;
         }
+        unpacked += static_cast<uint64_t>(n);
         std::string_view block(GunzipBuffer.data(), static_cast<std::size_t>(n));
         if (fixer) {
             if (n > 0)
@@ -122,12 +184,15 @@ int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer
         if (n == 0)
             break;
     }
+    const bool compressed = input && ::gzdirect(input) == 0;
 
     if (output.Close() != 0 && result == 0)
         result = errno > 0 ? errno : EIO;
     // A stream that ended before its trailer is reported by the close.
     const int closed = input ? ::gzclose(input) : Z_STREAM_ERROR;
     if (closed != Z_OK && result == 0)
+        result = kGunzipCloseFailed;
+    if (result == 0 && compressed && CutWithoutError(source, unpacked))
         result = kGunzipCloseFailed;
     return result;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 // Stops the process (so that libFuzzer keeps the input) when the condition is false.
 #define FUZZ_CHECK(condition)                                                                                \
@@ -26,5 +27,19 @@ void WriteFile(const std::string& path, const void* data, std::size_t size);
 
 // The whole file at path; stops the run when it cannot be read.
 std::string ReadFile(const std::string& path);
+
+// The number of entries in folder.
+std::size_t FilesIn(const std::string& folder);
+
+// A settings value as the settings file's reading rules give it back: trimmed, one
+// pair of enclosing quotation marks removed.
+std::string ValueAsRead(std::string_view value);
+
+// Keeps libxml2 from printing the failures that it reports whatever the parse
+// options ask (a wrong encoding, say); the run's log has no use for them.
+void QuietXmlErrors();
+
+// Names equal without regard to ASCII letter case, as the settings file compares them.
+bool SameName(std::string_view a, std::string_view b);
 
 } // namespace fuzz_support

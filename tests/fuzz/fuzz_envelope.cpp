@@ -14,22 +14,10 @@
 #include <string>
 #include <vector>
 
-#include <libxml/xmlerror.h>
-
-namespace {
-
-// libxml2 prints some failures (a wrong encoding, say) whatever the parse options ask;
-// the run's log has no use for them.
-void Silent(void*, const char*, ...)
-{
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = [] {
-        xmlSetGenericErrorFunc(nullptr, Silent);
+        fuzz_support::QuietXmlErrors();
         return fuzz_support::ScratchFolder() + "/envelope.xml";
     }();
     fuzz_support::WriteFile(path, data, size);

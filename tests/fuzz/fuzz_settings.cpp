@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -49,29 +48,6 @@ Input Split(std::string_view bytes)
     return input;
 }
 
-std::string AsRead(std::string_view value)
-{
-    std::string_view text = platform::Trim(value);
-    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
-        text = text.substr(1, text.size() - 2);
-    return std::string(text);
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::size_t FilesIn(const std::string& folder)
-{
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
-        ++count;
-    return count;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -88,20 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const platform::EInOutError&) {
         FUZZ_CHECK(fuzz_support::ReadFile(path) == input.file);
         FUZZ_CHECK(ini.ReadString(input.section, input.key, marker) == before);
-        FUZZ_CHECK(FilesIn(fuzz_support::ScratchFolder()) == 1);
+        FUZZ_CHECK(fuzz_support::FilesIn(fuzz_support::ScratchFolder()) == 1);
         return 0;
     }
-    const std::string expected = AsRead(input.value);
+    const std::string expected = fuzz_support::ValueAsRead(input.value);
     FUZZ_CHECK(ini.ReadString(input.section, input.key, marker) == expected);
     FUZZ_CHECK(ini.SectionExists(input.section) && ini.ValueExists(input.section, input.key));
     const std::string written = fuzz_support::ReadFile(path);
-    FUZZ_CHECK(FilesIn(fuzz_support::ScratchFolder()) == 1);
+    FUZZ_CHECK(fuzz_support::FilesIn(fuzz_support::ScratchFolder()) == 1);
 
     TIniFile again(path);
     FUZZ_CHECK(again.ReadString(input.section, input.key, marker) == expected);
     const auto keys = again.ReadSection(input.section);
     FUZZ_CHECK(std::count_if(keys.begin(), keys.end(), [&](const std::string& k) {
-        return SameName(k, platform::Trim(input.key));
+        return fuzz_support::SameName(k, platform::Trim(input.key));
     }) == 1);
     FUZZ_CHECK(keys == ini.ReadSection(input.section));
     again.WriteString(input.section, input.key, input.value);

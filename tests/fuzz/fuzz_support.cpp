@@ -1,5 +1,8 @@
 #include "fuzz_check.h"
 
+#include "platform/text.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,8 +11,14 @@
 #include <system_error>
 #include <unistd.h>
 
+#include <libxml/xmlerror.h>
+
 namespace fuzz_support {
 namespace {
+
+void Silent(void*, const char*, ...)
+{
+}
 
 class Scratch {
 public:
@@ -60,6 +69,34 @@ std::string ReadFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     FUZZ_CHECK(in.good());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::size_t FilesIn(const std::string& folder)
+{
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+        ++count;
+    return count;
+}
+
+std::string ValueAsRead(std::string_view value)
+{
+    std::string_view text = platform::Trim(value);
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        text = text.substr(1, text.size() - 2);
+    return std::string(text);
+}
+
+void QuietXmlErrors()
+{
+    xmlSetGenericErrorFunc(nullptr, Silent);
+}
+
+bool SameName(std::string_view a, std::string_view b)
+{
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace fuzz_support

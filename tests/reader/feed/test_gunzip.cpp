@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include <zlib.h>
+
 namespace {
 
 using testing_support::GzipBytes;
@@ -42,6 +44,8 @@ TEST(GunzipFile, ResultsOnWholePlainAndBrokenStreams)
     const std::string envelope = LongEnvelope();
     const std::string gzip = GzipBytes(envelope);
     ASSERT_GT(envelope.size(), 2 * kGunzipBufferSize);
+    const std::string head = GzipBytes(envelope.substr(0, 100));
+    const std::string tail = GzipBytes(envelope.substr(100));
     const GunzipCase cases[] = {
         { "whole stream", gzip, 0, envelope },
         { "empty stream", GzipBytes(""), 0, "" },
@@ -54,6 +58,10 @@ TEST(GunzipFile, ResultsOnWholePlainAndBrokenStreams)
         { "wrong length", WithTrailerByteChanged(gzip, 2), kGunzipReadFailed, "", true },
         { "broken deflate data", gzip.substr(0, 10) + std::string(64, '\xff') + gzip.substr(74),
             kGunzipReadFailed, "", true },
+        // gzread takes the members one after the other and passes over other data.
+        { "two members", head + tail, 0, envelope },
+        { "data after the stream", gzip + "\n<!-- -->\n", 0, envelope },
+        { "second member cut", head + tail.substr(0, tail.size() / 2), kGunzipCloseFailed, "", true },
     };
     for (const GunzipCase& c : cases) {
         TempDir dir;
@@ -69,6 +77,26 @@ TEST(GunzipFile, ResultsOnWholePlainAndBrokenStreams)
         else
             EXPECT_EQ(written, c.unpacked) << c.name;
     }
+}
+
+// An answer cut where the read that takes its last byte also fills zlib's 16384-byte
+// output: zlib's gzread and gzclose report nothing for it, GunzipFile reports the cut.
+TEST(GunzipFile, ACutAfterAFullReadIsReported)
+{
+    const std::string source = std::string(QUORVA_FEED_FIXTURES) + "/cut_after_full_read.gz";
+    gzFile alone = gzopen(source.c_str(), "r");
+    ASSERT_NE(alone, nullptr);
+    int n;
+    while ((n = gzread(alone, GunzipBuffer.data(), kGunzipBufferSize)) > 0) { }
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(gzclose(alone), Z_OK) << "zlib reports the cut by itself now";
+
+    TempDir dir;
+    const std::string dest = dir.File("copy.xml");
+    EXPECT_EQ(GunzipFile(source, dest), kGunzipCloseFailed);
+    const std::string written = platform::ReadWholeFile(dest);
+    EXPECT_EQ(written.size(), kGunzipBufferSize);
+    EXPECT_TRUE(written.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorva>"));
 }
 
 TEST(GunzipFile, AMissingSourceFailsItsFirstReadAndEmptiesDest)
