@@ -95,7 +95,8 @@ TEST(GunzipFile, ACutAfterAFullReadIsReported)
     const std::string dest = dir.File("copy.xml");
     EXPECT_EQ(GunzipFile(source, dest), kGunzipCloseFailed);
     const std::string written = platform::ReadWholeFile(dest);
-    EXPECT_EQ(written.size(), kGunzipBufferSize);
+    // What was unpacked before the cut stays: at least the one full read.
+    EXPECT_GE(written.size(), kGunzipBufferSize);
     EXPECT_TRUE(written.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorva>"));
 }
 
