@@ -3,7 +3,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/install-deps.sh"
-bash "$top/tools/build.sh" -DQUORVA_BUILD_BENCH=ON
+# The download and client benchmarks use the test compression service.
+bash "$top/tools/build.sh" -DQUORVA_BUILD_BENCH=ON -DQUORVA_BUILD_TESTS=ON
 build=${QUORVA_BUILD_DIR:-$top/build}
 "$build/bin/bench_html"
 "$build/bin/bench_feed"

@@ -5,7 +5,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/install-deps.sh"
-bash "$top/tools/build.sh"
+# Tests on, whatever an earlier configuration of the build folder had (tools/run.sh
+# turns them off).
+bash "$top/tools/build.sh" -DQUORVA_BUILD_TESTS=ON
 build=${QUORVA_BUILD_DIR:-$top/build}
 
 # The end-to-end tests run the real program on a 240 x 320 screen of their own.
@@ -21,7 +23,7 @@ if ! read -r -t 20 display_number <&3; then
 fi
 export QUORVA_E2E_DISPLAY=":$display_number"
 
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
+ctest --test-dir "$build" --no-tests=error --output-on-failure --parallel "$(nproc)" --timeout 300
 
 # The same suite once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
 bash "$top/tools/test-sanitizers.sh"
