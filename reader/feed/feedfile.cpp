@@ -207,7 +207,8 @@ bool LoadFeedFile(TitlesView& titles, const std::string& path, int32_t& plainSiz
         failed = true;
     }
     if (failed) {
-        // Entries listed before the failure stay.
+        // Items are listed only once the whole envelope has been read, so a document
+        // that fails lists none of them.
         platform::ShowMessage("error reading feeds RSS");
         return false;
     }

@@ -92,10 +92,6 @@ bool CutWithoutError(const std::string& source, uint64_t unpacked)
     }
 }
 
-} // namespace
-
-namespace {
-
 // One of "&#x91;" to "&#x94;" begins at p, which has at least six bytes.
 bool IsQuoteReference(const char* p)
 {

@@ -11,6 +11,7 @@
 #include "platform/bind.h"
 #include "platform/boxes.h"
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/locale.h"
 #include "platform/resources.h"
 #include "platform/window.h"
@@ -48,13 +49,6 @@ static_assert(std::size(kOpmlFilter) == 28);
 // The management page's address goes to the library in a buffer of this many code
 // units, its closing NUL included.
 constexpr std::size_t kAddressBufferUnits = 255;
-
-// The text after the last path separator.
-std::string FileNamePart(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 } // namespace
 
@@ -224,7 +218,7 @@ void TForm1::MenuItem11Click()
         TIniFile settings(SettingsFilePath());
         settings.WriteString("sito", "language", path);
     }
-    platform::ShowMessage(RestartMessage + " " + FileNamePart(path));
+    platform::ShowMessage(RestartMessage + " " + platform::FileNameOf(path));
 }
 
 void TForm1::MenuItem12Click()

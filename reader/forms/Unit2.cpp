@@ -3,6 +3,7 @@
 #include "halvex.h"
 
 #include "feed/feedfile.h"
+#include "feed/gunzip.h"
 #include "feed/stagedtitles.h"
 #include "feed/transfer.h"
 #include "forms/Unit1.h"
@@ -344,11 +345,6 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
         DiscardFile(incoming);
     }
     socket.Disconnect();
-}
-
-void TForm2::FixQuoteEntities(const std::string& path)
-{
-    FixQuoteEntitiesFile(path);
 }
 
 void TForm2::SetProgressMaximum(uint64_t maximum)

@@ -4,7 +4,6 @@
 
 #include "net/httpclient.h"
 
-#include "feed/gunzip.h"
 #include "platform/form.h"
 #include "ui_Unit2.h"
 
@@ -44,9 +43,6 @@ public:
     // The value of the answer's Content-Length header becomes the declared length
     // and sets the progress bar's maximum.
     void TakeContentLength(const std::string& value);
-
-    // Rewrites line ends and quotation-mark references of the file in place.
-    static void FixQuoteEntities(const std::string& path);
 
     // Appends the description of the titles list's entry to the titles form's text box.
     void ShowItemDescription(int index);

@@ -39,11 +39,6 @@ std::string Trimmed(std::string_view text)
     return std::string(platform::Trim(text));
 }
 
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 bool IsContinuationByte(char c)
 {
     return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
@@ -200,11 +195,11 @@ void TForm4::Button1Click()
     // line that begins with "[" opens a section: such input would not be read back as
     // typed, so it is refused here and nothing is written.
     const std::string url = Trimmed(typedUrl);
-    if (HasLineBreak(Trimmed(typedName)) || HasLineBreak(url)) {
+    if (platform::HasLineBreak(Trimmed(typedName)) || platform::HasLineBreak(url)) {
         SetCaption(risult, kSeveralLinesMessage);
         return;
     }
-    if (name.find('=') != std::string::npos || name.front() == '[') {
+    if (!TIniFile::KeyRefusal(name).empty()) {
         SetCaption(risult, kBadNameMessage);
         return;
     }

@@ -1,5 +1,7 @@
 #include "net/httpclient.h"
 
+#include "platform/text.h"
+
 // The transfer runs on libcurl's multi interface. libcurl tells which sockets to watch
 // and when to wake it; QSocketNotifier and a single-shot QTimer do the watching, and
 // each wake-up calls curl_multi_socket_action on the GUI thread. libcurl's callbacks
@@ -55,24 +57,10 @@ template <class Value> bool Set(CURL* easy, CURLoption option, Value value)
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
-char LowerAscii(char c)
+// The text begins with prefix, the case of ASCII letters aside.
+bool StartsWithNoCase(std::string_view text, std::string_view prefix)
 {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool StartsWithNoCase(const std::string& text, const std::string& prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (size_t i = 0; i < prefix.size(); ++i)
-        if (LowerAscii(text[i]) != LowerAscii(prefix[i]))
-            return false;
-    return true;
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && StartsWithNoCase(a, b);
+    return text.size() >= prefix.size() && platform::SameTextNoCase(text.substr(0, prefix.size()), prefix);
 }
 
 // The port text after the host's ":": empty gives the default, decimal digits give
@@ -770,7 +758,7 @@ bool THTTPClient::Active() const
 std::string THTTPClient::ResponseHeader(const std::string& name) const
 {
     for (const auto& [key, value] : impl_->responseHeaders_)
-        if (EqualNoCase(key, name))
+        if (platform::SameTextNoCase(key, name))
             return value;
     return {};
 }

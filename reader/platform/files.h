@@ -23,6 +23,11 @@ void WriteAll(int fd, std::string_view data, const std::string& path);
 // The close is checked: a write that the disk could not take raises.
 void WriteWholeFile(const std::string& path, std::string_view data);
 
+// The folder part of a path with its closing "/" ("./" for a bare name), and the
+// name after its last "/".
+std::string FolderOf(const std::string& path);
+std::string FileNameOf(const std::string& path);
+
 // Flushes the folder of path, so that a rename or deletion in it survives a crash.
 // A folder that cannot be opened is passed over.
 void SyncDirectoryOf(const std::string& path);

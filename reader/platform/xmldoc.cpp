@@ -181,10 +181,6 @@ bool QualifiedNameIs(const xmlNs* ns, const xmlChar* localName, std::string_view
         && name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
-} // namespace
-
-namespace {
-
 // Reads the file with the guards; with events, its elements and texts go there
 // instead of into the tree. Raises EXMLReadError.
 XmlDocument ParseFile(const std::string& path, XmlEventHandler* events)

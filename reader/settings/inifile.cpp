@@ -51,23 +51,11 @@ std::string Trim(std::string_view text)
     return std::string(platform::Trim(text));
 }
 
-char AsciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string LowerAscii(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
+    std::transform(lower.begin(), lower.end(), lower.begin(), platform::AsciiLower);
     return lower;
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-        return AsciiLower(x) == AsciiLower(y);
-    });
 }
 
 // A value as the reader sees it: trimmed, and without one pair of enclosing quotes.
@@ -81,27 +69,9 @@ std::string ReadableValue(std::string_view stored)
     return value;
 }
 
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason)
 {
     throw platform::EInOutError("Cannot write to \"" + path + "\": " + reason, EINVAL);
-}
-
-// The folder part of a path, with its closing "/"; "./" for a bare name.
-std::string DirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
-}
-
-std::string NameOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // The file that a write replaces: the path itself, or the file its chain of symbolic
@@ -130,7 +100,7 @@ std::string LinkTarget(const std::string& path)
             continue; // the link changed meanwhile: read it again
         }
         target.resize(static_cast<std::size_t>(length));
-        current = (!target.empty() && target.front() == '/') ? target : DirectoryOf(current) + target;
+        current = (!target.empty() && target.front() == '/') ? target : platform::FolderOf(current) + target;
     }
     platform::FailFile("Cannot write", path, ELOOP);
 }
@@ -197,8 +167,8 @@ struct DirCloser {
 // write.
 void RemoveLeftTemporaries(const std::string& target)
 {
-    const std::string name = NameOf(target);
-    const std::unique_ptr<DIR, DirCloser> dir(::opendir(DirectoryOf(target).c_str()));
+    const std::string name = platform::FileNameOf(target);
+    const std::unique_ptr<DIR, DirCloser> dir(::opendir(platform::FolderOf(target).c_str()));
     if (!dir) {
         return;
     }
@@ -279,22 +249,22 @@ TIniFile::TIniFile(std::string path)
 
 TIniFile::Section* TIniFile::FindSection(std::vector<Section>& sections, const std::string& name)
 {
-    const auto it = std::find_if(
-        sections.begin(), sections.end(), [&](const Section& s) { return SameName(s.name, name); });
+    const auto it = std::find_if(sections.begin(), sections.end(),
+        [&](const Section& s) { return platform::SameTextNoCase(s.name, name); });
     return it == sections.end() ? nullptr : &*it;
 }
 
 const TIniFile::Section* TIniFile::FindSection(const std::vector<Section>& sections, const std::string& name)
 {
-    const auto it = std::find_if(
-        sections.begin(), sections.end(), [&](const Section& s) { return SameName(s.name, name); });
+    const auto it = std::find_if(sections.begin(), sections.end(),
+        [&](const Section& s) { return platform::SameTextNoCase(s.name, name); });
     return it == sections.end() ? nullptr : &*it;
 }
 
 const TIniFile::Entry* TIniFile::FindEntry(const Section& section, const std::string& key)
 {
-    const auto it = std::find_if(
-        section.entries.begin(), section.entries.end(), [&](const Entry& e) { return SameName(e.key, key); });
+    const auto it = std::find_if(section.entries.begin(), section.entries.end(),
+        [&](const Entry& e) { return platform::SameTextNoCase(e.key, key); });
     return it == section.entries.end() ? nullptr : &*it;
 }
 
@@ -317,26 +287,35 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
     return platform::TryStrToFloat(ReadString(section, key, {})).value_or(defaultValue);
 }
 
+std::string TIniFile::KeyRefusal(const std::string& key)
+{
+    const std::string keyName = Trim(key);
+    if (platform::HasLineBreak(key)) {
+        return "the key \"" + key + "\" holds a line break";
+    }
+    if (keyName.empty()) {
+        return "the key is empty";
+    }
+    if (keyName.find('=') != std::string::npos) {
+        return "the key \"" + keyName + "\" holds \"=\"";
+    }
+    if (keyName.front() == '[') {
+        return "the key \"" + keyName + "\" begins with \"[\"";
+    }
+    return {};
+}
+
 void TIniFile::WriteString(const std::string& section, const std::string& key, const std::string& value)
 {
     const std::string sectionName = Trim(section);
     const std::string keyName = Trim(key);
-    if (HasLineBreak(section)) {
+    if (platform::HasLineBreak(section)) {
         Refuse(path_, "the section name \"" + section + "\" holds a line break");
     }
-    if (HasLineBreak(key)) {
-        Refuse(path_, "the key \"" + key + "\" holds a line break");
+    if (const std::string refusal = KeyRefusal(key); !refusal.empty()) {
+        Refuse(path_, refusal);
     }
-    if (keyName.empty()) {
-        Refuse(path_, "the key is empty");
-    }
-    if (keyName.find('=') != std::string::npos) {
-        Refuse(path_, "the key \"" + keyName + "\" holds \"=\"");
-    }
-    if (keyName.front() == '[') {
-        Refuse(path_, "the key \"" + keyName + "\" begins with \"[\"");
-    }
-    if (HasLineBreak(value)) {
+    if (platform::HasLineBreak(value)) {
         Refuse(path_, "the value of key \"" + keyName + "\" holds a line break");
     }
 
@@ -350,7 +329,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
         target = &sections_.back();
     }
     const auto entry = std::find_if(target->entries.begin(), target->entries.end(),
-        [&](const Entry& e) { return SameName(e.key, keyName); });
+        [&](const Entry& e) { return platform::SameTextNoCase(e.key, keyName); });
     const bool newEntry = entry == target->entries.end();
     const std::size_t place = static_cast<std::size_t>(entry - target->entries.begin());
     std::string previous;
@@ -415,7 +394,7 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key)
     }
     std::vector<Section> changed = sections_;
     Section* target = FindSection(changed, sectionName);
-    std::erase_if(target->entries, [&](const Entry& e) { return SameName(e.key, keyName); });
+    std::erase_if(target->entries, [&](const Entry& e) { return platform::SameTextNoCase(e.key, keyName); });
     if (target->entries.empty()) {
         changed.erase(changed.begin() + (target - changed.data()));
     }

@@ -31,6 +31,9 @@ public:
     // A key or value holding a line break, or a key holding "=" or beginning with "[",
     // raises EInOutError and leaves the file and the object as they were.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
+    // Why a key could not be written and read back as it is (a line break, nothing
+    // left after trimming, "=" in it, "[" at its start); empty when it can.
+    static std::string KeyRefusal(const std::string& key);
     void WriteFloat(const std::string& section, const std::string& key, double value);
 
     bool SectionExists(const std::string& section) const;

@@ -39,7 +39,4 @@ std::string ValueAsRead(std::string_view value);
 // options ask (a wrong encoding, say); the run's log has no use for them.
 void QuietXmlErrors();
 
-// Names equal without regard to ASCII letter case, as the settings file compares them.
-bool SameName(std::string_view a, std::string_view b);
-
 } // namespace fuzz_support

@@ -208,7 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string_view name = platform::Trim(outline.name);
         bool known = false;
         for (const std::string& key : keys)
-            known = known || fuzz_support::SameName(key, name);
+            known = known || platform::SameTextNoCase(key, name);
         if (known || !Storable(outline.name, outline.url))
             continue;
         keys.emplace_back(name);
@@ -228,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (const KeyValue& entry : contentsBefore)
             if (entry.section == section)
                 expected.push_back(entry);
-        if (fuzz_support::SameName(section, "urls"))
+        if (platform::SameTextNoCase(section, "urls"))
             expected.insert(expected.end(), added.begin(), added.end());
     }
     const std::vector<KeyValue> contentsAfter = Contents(after, sections);

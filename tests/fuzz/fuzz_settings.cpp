@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(again.ReadString(input.section, input.key, marker) == expected);
     const auto keys = again.ReadSection(input.section);
     FUZZ_CHECK(std::count_if(keys.begin(), keys.end(), [&](const std::string& k) {
-        return fuzz_support::SameName(k, platform::Trim(input.key));
+        return platform::SameTextNoCase(k, platform::Trim(input.key));
     }) == 1);
     FUZZ_CHECK(keys == ini.ReadSection(input.section));
     again.WriteString(input.section, input.key, input.value);

@@ -2,7 +2,6 @@
 
 #include "platform/text.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -90,13 +89,6 @@ std::string ValueAsRead(std::string_view value)
 void QuietXmlErrors()
 {
     xmlSetGenericErrorFunc(nullptr, Silent);
-}
-
-bool SameName(std::string_view a, std::string_view b)
-{
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 } // namespace fuzz_support

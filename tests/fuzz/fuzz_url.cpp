@@ -16,6 +16,8 @@
 #include "fuzz_check.h"
 #include "net/httpclient.h"
 
+#include "platform/text.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -85,11 +87,6 @@ void CheckSplit(const std::string& url, const net::UrlParts& parts)
     FUZZ_CHECK(!parts.uri.empty() && parts.uri.front() == '/' && parts.uri.find(' ') == std::string::npos);
 }
 
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n") != std::string_view::npos;
-}
-
 void CheckRequestBytes(const net::UrlParts& parts)
 {
     const std::string bytes = net::RequestBytes(parts.host, parts.port, parts.uri);
@@ -97,7 +94,7 @@ void CheckRequestBytes(const net::UrlParts& parts)
     const std::string hostLine
         = "Host: " + parts.host + (parts.port == 80 ? "" : ":" + std::to_string(parts.port)) + "\r\n";
     FUZZ_CHECK(bytes == requestLine + hostLine + "\r\n");
-    if (!HasLineBreak(parts.host) && !HasLineBreak(parts.uri)) {
+    if (!platform::HasLineBreak(parts.host) && !platform::HasLineBreak(parts.uri)) {
         // Three lines and nothing after them.
         std::size_t lines = 0;
         for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2))
