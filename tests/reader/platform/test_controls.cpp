@@ -148,8 +148,9 @@ TEST(Canvas, TextRectDrawsOneLineCutAtTheRectangle)
     EXPECT_EQ(drawn, TextRectImage(start, rect, { 12, 5 }));
     for (int y = 0; y < drawn.height(); ++y) {
         for (int x = 0; x < drawn.width(); ++x) {
-            if (!rect.contains(x, y))
+            if (!rect.contains(x, y)) {
                 ASSERT_EQ(drawn.pixel(x, y), qRgb(255, 255, 255)) << x << "," << y;
+            }
         }
     }
     // A starting point outside the rectangle draws nothing.
