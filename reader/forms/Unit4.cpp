@@ -192,14 +192,14 @@ void TForm4::Button1Click()
         return;
     }
     // The settings file holds one entry per line and splits it at its first "=", and a
-    // line that begins with "[" opens a section: such input would not be read back as
-    // typed, so it is refused here and nothing is written.
+    // line made of "[", a name and "]" opens a section: input that would not be read
+    // back as typed ("a=b", or "[a" with "b]") is refused here and nothing is written.
     const std::string url = Trimmed(typedUrl);
     if (platform::HasLineBreak(Trimmed(typedName)) || platform::HasLineBreak(url)) {
         SetCaption(risult, kSeveralLinesMessage);
         return;
     }
-    if (!TIniFile::KeyRefusal(name).empty()) {
+    if (!TIniFile::KeyRefusal(name, url).empty()) {
         SetCaption(risult, kBadNameMessage);
         return;
     }

@@ -69,6 +69,14 @@ std::string ReadableValue(std::string_view stored)
     return value;
 }
 
+// The reading rule of a section's name line: trimmed, it begins with "[" and ends
+// with "]".
+bool IsSectionLine(std::string_view line)
+{
+    const std::string_view trimmed = platform::Trim(line);
+    return trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']';
+}
+
 [[noreturn]] void Refuse(const std::string& path, const std::string& reason)
 {
     throw platform::EInOutError("Cannot write to \"" + path + "\": " + reason, EINVAL);
@@ -222,8 +230,8 @@ TIniFile::TIniFile(std::string path)
                                                                                                           : 1;
         }
 
-        const std::string_view trimmed = platform::Trim(line);
-        if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.back() == ']') {
+        if (IsSectionLine(line)) {
+            const std::string_view trimmed = platform::Trim(line);
             const std::string name = Trim(trimmed.substr(1, trimmed.size() - 2));
             const auto [found, added] = sectionIndex.try_emplace(LowerAscii(name), sections_.size());
             if (added) {
@@ -287,7 +295,7 @@ double TIniFile::ReadFloat(const std::string& section, const std::string& key, d
     return platform::TryStrToFloat(ReadString(section, key, {})).value_or(defaultValue);
 }
 
-std::string TIniFile::KeyRefusal(const std::string& key)
+std::string TIniFile::KeyRefusal(const std::string& key, const std::string& value)
 {
     const std::string keyName = Trim(key);
     if (platform::HasLineBreak(key)) {
@@ -299,8 +307,10 @@ std::string TIniFile::KeyRefusal(const std::string& key)
     if (keyName.find('=') != std::string::npos) {
         return "the key \"" + keyName + "\" holds \"=\"";
     }
-    if (keyName.front() == '[') {
-        return "the key \"" + keyName + "\" begins with \"[\"";
+    // The entry is written as "key=value": a key beginning with "[" is an entry like
+    // any other unless that line would read back as a section's name line.
+    if (IsSectionLine(keyName + "=" + value)) {
+        return "the line \"" + keyName + "=" + value + "\" would read back as a section";
     }
     return {};
 }
@@ -312,7 +322,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key, c
     if (platform::HasLineBreak(section)) {
         Refuse(path_, "the section name \"" + section + "\" holds a line break");
     }
-    if (const std::string refusal = KeyRefusal(key); !refusal.empty()) {
+    if (const std::string refusal = KeyRefusal(key, value); !refusal.empty()) {
         Refuse(path_, refusal);
     }
     if (platform::HasLineBreak(value)) {

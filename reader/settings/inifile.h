@@ -28,12 +28,14 @@ public:
     double ReadFloat(const std::string& section, const std::string& key, double defaultValue) const;
 
     // Set the key (adding section and key when missing) and write the file at once.
-    // A key or value holding a line break, or a key holding "=" or beginning with "[",
-    // raises EInOutError and leaves the file and the object as they were.
+    // A key or value holding a line break, a key holding "=", or an entry whose line
+    // "key=value" would read back as a section's name line ("[a" with "b]") raises
+    // EInOutError and leaves the file and the object as they were.
     void WriteString(const std::string& section, const std::string& key, const std::string& value);
-    // Why a key could not be written and read back as it is (a line break, nothing
-    // left after trimming, "=" in it, "[" at its start); empty when it can.
-    static std::string KeyRefusal(const std::string& key);
+    // Why a key could not be written with this value and read back as it is (a line
+    // break, nothing left after trimming, "=" in it, a line that reads as a section);
+    // empty when it can.
+    static std::string KeyRefusal(const std::string& key, const std::string& value);
     void WriteFloat(const std::string& section, const std::string& key, double value);
 
     bool SectionExists(const std::string& section) const;

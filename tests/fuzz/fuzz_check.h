@@ -35,6 +35,10 @@ std::size_t FilesIn(const std::string& folder);
 // pair of enclosing quotation marks removed.
 std::string ValueAsRead(std::string_view value);
 
+// Whether a settings-file line reads as a section's name line: trimmed, it begins
+// with "[" and ends with "]".
+bool ReadsAsSection(std::string_view line);
+
 // Keeps libxml2 from printing the failures that it reports whatever the parse
 // options ask (a wrong encoding, say); the run's log has no use for them.
 void QuietXmlErrors();

@@ -117,13 +117,14 @@ bool DeclaresEntity(const xmlDoc* doc)
     return dtd && (dtd->entities || dtd->pentities);
 }
 
-// Whether the settings file takes name = url (a name without line break, "=" or a
-// leading "[", not empty once trimmed; a URL without line break).
+// Whether the settings file takes name = url (a name without line break or "=", not
+// empty once trimmed; a URL without line break; a line "name=url" that is no
+// section's name line).
 bool Storable(const std::string& name, const std::string& url)
 {
     const std::string key(platform::Trim(name));
     return name.find_first_of("\r\n") == std::string::npos && url.find_first_of("\r\n") == std::string::npos
-        && !key.empty() && key.find('=') == std::string::npos && key.front() != '[';
+        && !key.empty() && key.find('=') == std::string::npos && !fuzz_support::ReadsAsSection(key + "=" + url);
 }
 
 // Whether a written file has only CR LF line ends, and how many entry lines it holds.
@@ -144,7 +145,7 @@ std::size_t EntryLines(std::string_view text)
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = std::min(text.find("\r\n", start), text.size());
         const std::string_view line = text.substr(start, end - start);
-        entries += !line.empty() && line.front() != '[' && line.find('=') != std::string_view::npos;
+        entries += !fuzz_support::ReadsAsSection(line) && line.find('=') != std::string_view::npos;
         start = end + 2;
     }
     return entries;

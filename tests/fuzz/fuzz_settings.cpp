@@ -1,7 +1,9 @@
 // The settings file on arbitrary contents. The input is a section, a key and a value,
 // each ended by a NUL byte, followed by the file's bytes (an input with fewer than
-// three NULs is the file alone, written to with a fixed key). Oracle: a refused write
-// changes neither the file nor the object; an accepted one reads back as the reading
+// three NULs is the file alone, written to with a fixed key). Oracle: exactly the
+// writes that could not read back are refused (a line break anywhere, a key empty once
+// trimmed or holding "=", a line "key=value" that reads as a section's name line); a
+// refused write changes neither the file nor the object; an accepted one reads back as the reading
 // rules give the value (trimmed, one pair of enclosing quotes removed), from the
 // object and from a new object on the written file; writing the same value again from
 // that new object gives the same bytes (the written file reads back to the same
@@ -48,6 +50,15 @@ Input Split(std::string_view bytes)
     return input;
 }
 
+// Whether the write of the input is one that could not read back as written.
+bool Unwritable(const Input& input)
+{
+    const std::string key(platform::Trim(input.key));
+    return platform::HasLineBreak(input.section) || platform::HasLineBreak(input.key)
+        || platform::HasLineBreak(input.value) || key.empty() || key.find('=') != std::string::npos
+        || fuzz_support::ReadsAsSection(key + "=" + input.value);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -62,11 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     try {
         ini.WriteString(input.section, input.key, input.value);
     } catch (const platform::EInOutError&) {
+        FUZZ_CHECK(Unwritable(input));
         FUZZ_CHECK(fuzz_support::ReadFile(path) == input.file);
         FUZZ_CHECK(ini.ReadString(input.section, input.key, marker) == before);
         FUZZ_CHECK(fuzz_support::FilesIn(fuzz_support::ScratchFolder()) == 1);
         return 0;
     }
+    FUZZ_CHECK(!Unwritable(input));
     const std::string expected = fuzz_support::ValueAsRead(input.value);
     FUZZ_CHECK(ini.ReadString(input.section, input.key, marker) == expected);
     FUZZ_CHECK(ini.SectionExists(input.section) && ini.ValueExists(input.section, input.key));

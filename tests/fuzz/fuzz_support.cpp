@@ -86,6 +86,12 @@ std::string ValueAsRead(std::string_view value)
     return std::string(text);
 }
 
+bool ReadsAsSection(std::string_view line)
+{
+    line = platform::Trim(line);
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
 void QuietXmlErrors()
 {
     xmlSetGenericErrorFunc(nullptr, Silent);

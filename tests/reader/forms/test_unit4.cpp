@@ -15,6 +15,7 @@
 #include "platform/boxes.h"
 #include "platform/controls.h"
 #include "platform/resources.h"
+#include "platform/text.h"
 #include "settings/inifile.h"
 #include "settings/paths.h"
 
@@ -181,7 +182,16 @@ TEST_F(EditorTest, AddingAFeed)
         { "a pasted name of two lines", kThreeFeeds, "Delta\r\nEpsilon", "http://a.example/",
             kSeveralLinesMessage, "" },
         { "a name holding =", kThreeFeeds, "a=b", "http://a.example/", kBadNameMessage, "" },
-        { "a name beginning with [", kThreeFeeds, "[urls]", "http://a.example/", kBadNameMessage, "" },
+        // A name may begin with "[": only a line that would read back as a section's
+        // name line ("[", a name and "]") is refused.
+        { "a name beginning with [", kThreeFeeds, "[EN] BBC News", "http://feeds.bbci.co.uk/news/rss.xml",
+            "[EN] BBC News " + kInserted, kThreeFeeds + "[EN] BBC News=http://feeds.bbci.co.uk/news/rss.xml\r\n" },
+        { "a name like a section line, with a URL after it", kThreeFeeds, "[urls]", "http://a.example/",
+            "[urls] " + kInserted, kThreeFeeds + "[urls]=http://a.example/\r\n" },
+        { "a name in brackets with a URL ending in ]", kThreeFeeds, "[x]", "http://x.example/]",
+            kBadNameMessage, "" },
+        { "\"[a\" with \"b]\" would read as section \"a=b\"", kThreeFeeds, "[a", "b]", kBadNameMessage, "" },
+        { "blanks after the ] are trimmed before the test", kThreeFeeds, " [a", "b]\t ", kBadNameMessage, "" },
         { "= in the URL is kept", kThreeFeeds, "Query", "http://q.example/?a=1&b=2", "Query " + kInserted,
             kThreeFeeds + "Query=http://q.example/?a=1&b=2\r\n" },
         { "UTF-8 names", kThreeFeeds, "Новости & Café", "http://n.example/", "Новости & Café " + kInserted,
@@ -204,6 +214,8 @@ TEST_F(EditorTest, AddingAFeed)
             const Names names = TIniFile(Settings()).ReadSection("urls");
             EXPECT_EQ(Entries(form4->ListBox1), names);
             EXPECT_EQ(Entries(form2->editurl), names);
+            EXPECT_EQ(TIniFile(Settings()).ReadString("urls", names.back(), ""), platform::Trim(c.url))
+                << "the added feed reads back as typed";
             EXPECT_EQ(form4->ListBox1->ItemIndex(), -1);
             EXPECT_EQ(form2->editurl->ItemIndex(), -1);
         }

@@ -125,6 +125,16 @@ INSTANTIATE_TEST_SUITE_P(Format, IniWriteTest,
             [](TIniFile& f) { f.WriteString("a", "y", "2"); }, "[e]\r\n\r\n[a]\r\nx=1\r\ny=2\r\n" },
         WriteCase { "RepeatedSectionsMerged", "[a]\nx=1\n[b]\ny=2\n[A]\nz=3\n",
             [](TIniFile& f) { f.WriteString("b", "y", "5"); }, "[a]\r\nx=1\r\nz=3\r\n\r\n[b]\r\ny=5\r\n" },
+        // A key beginning with "[" is an entry like any other when its line cannot read
+        // as a section's name line.
+        WriteCase { "KeyBeginningWithBracket", "[urls]\r\n",
+            [](TIniFile& f) {
+                f.WriteString("urls", "[EN] BBC News", "http://feeds.bbci.co.uk/news/rss.xml");
+                f.WriteString("urls", " [x]", "v");
+                f.WriteString("urls", "[y]", "");
+                f.WriteString("urls", "[z", "] x");
+            },
+            "[urls]\r\n[EN] BBC News=http://feeds.bbci.co.uk/news/rss.xml\r\n[x]=v\r\n[y]=\r\n[z=] x\r\n" },
         WriteCase { "FloatInDeviceFormat", "[sito]\r\nurl=u\r\n",
             [](TIniFile& f) { f.WriteFloat("sito", "costo", 0.25); }, "[sito]\r\nurl=u\r\ncosto=0.25\r\n" },
         WriteCase { "DeleteKeyInPlace", "[a]\r\nx=1\r\ny=2\r\nz=3\r\n",
@@ -182,6 +192,72 @@ TEST(IniFile, ObjectSeesItsOwnWritesAsANewObjectWould)
     ini.DeleteKey("urls", "FEED");
     EXPECT_FALSE(ini.SectionExists("urls"));
     EXPECT_FALSE(TIniFile(path).SectionExists("urls"));
+}
+
+TEST(IniFile, KeysBeginningWithBracketReadBackAsWritten)
+{
+    TempDir dir;
+    const std::string path = dir.File("Quorva.ini");
+    const struct {
+        const char* key;
+        const char* value;
+    } entries[] = { { "[EN] BBC News", "http://feeds.bbci.co.uk/news/rss.xml" }, { "[x]", "http://x/" },
+        { "[", "v" }, { "[z", "] x" } };
+    for (const auto& e : entries) {
+        TIniFile(path).WriteString("urls", e.key, e.value);
+    }
+    const TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("urls"), (std::vector<std::string> { "[EN] BBC News", "[x]", "[", "[z" }));
+    for (const auto& e : entries) {
+        EXPECT_EQ(ini.ReadString("urls", e.key, "DEFAULT"), e.value) << e.key;
+    }
+    EXPECT_EQ(ini.ReadSection("EN").size(), 0u);
+}
+
+// An empty section, as the starting settings file holds "urls", exists and stays in
+// the file through every rewrite until a last key written into it is deleted.
+TEST(IniFile, EmptySectionFromTheFileLivesUntilItsLastKeyIsDeleted)
+{
+    TempDir dir;
+    const std::string path = dir.File("Quorva.ini");
+    const std::string start = "[sito]\r\nurl=\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n";
+    WriteBytes(path, start);
+    TIniFile ini(path);
+    EXPECT_TRUE(ini.SectionExists("urls"));
+    EXPECT_TRUE(ini.ReadSection("urls").empty());
+
+    const struct {
+        const char* what;
+        std::function<void(TIniFile&)> change;
+        std::string after;
+    } steps[] = {
+        { "a write to another section", [](TIniFile& f) { f.WriteString("sito", "url", "http://svc/"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n" },
+        { "a new section after it", [](TIniFile& f) { f.WriteString("extra", "k", "v"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n\r\n[extra]\r\nk=v\r\n" },
+        { "the last key of another section deleted", [](TIniFile& f) { f.DeleteKey("extra", "k"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n" },
+        { "a missing key of it deleted", [](TIniFile& f) { f.DeleteKey("urls", "nothing"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n" },
+        { "a feed written into it", [](TIniFile& f) { f.WriteString("urls", "Feed", "http://f/"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\nFeed=http://f/\r\n" },
+        { "its last key deleted", [](TIniFile& f) { f.DeleteKey("urls", "feed"); },
+            "[sito]\r\nurl=http://svc/\r\ncosto=0\r\nlanguage=ITA\r\n" },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(ini);
+        EXPECT_EQ(ReadBytes(path), step.after);
+        EXPECT_EQ(TIniFile(path).SectionExists("urls"), ini.SectionExists("urls"));
+    }
+    EXPECT_FALSE(ini.SectionExists("urls"));
+
+    // The url set back to empty gives the starting bytes again: nothing else moved.
+    WriteBytes(path, start);
+    TIniFile again(path);
+    again.WriteString("sito", "url", "http://svc/");
+    again.WriteString("sito", "url", "");
+    EXPECT_EQ(ReadBytes(path), start);
 }
 
 TEST(IniFile, ReadFloatInDeviceFormatOrDefault)
@@ -268,8 +344,11 @@ INSTANTIATE_TEST_SUITE_P(Format, IniRefusedWriteTest,
         RefusedCase { "CrLfInValue", "new", "k", "a\r\nb=c" },
         RefusedCase { "LineBreakInKey", "urls", "a\nb", "v" },
         RefusedCase { "EqualsInKey", "urls", "a=b", "v" },
-        RefusedCase { "KeyBeginsWithBracket", "urls", "[x", "v" },
-        RefusedCase { "KeyBeginsWithBracketAfterTrim", "new", "  [x]", "v" },
+        // "key=value" read back as a section's name line: "[a=b]" is section "a=b".
+        RefusedCase { "LineReadsAsSection", "urls", "[a", "b]" },
+        RefusedCase { "BracketedKeyAndValueEndingInBracket", "new", "  [x]", "http://x/]" },
+        RefusedCase { "LineReadsAsSectionAfterTrim", "urls", "[x", "v] \t" },
+        RefusedCase { "BracketKeyWithEmptyBracketValue", "urls", "[", "]" },
         RefusedCase { "EmptyKey", "urls", "", "v" }, RefusedCase { "BlankKey", "urls", " \t ", "v" },
         RefusedCase { "LineBreakInSection", "new\n[urls]", "k", "v" }),
     [](const auto& info) { return info.param.name; });

@@ -120,6 +120,11 @@ const ImportCase kImports[] = {
     // Names the settings file cannot hold, and line breaks, are skipped one by one.
     { "unstorable.opml", "", 2,
         { { "Padded", "http://padded.example/rss" }, { "After", "http://after.example/rss" } } },
+    // A name may begin with "[" unless its line would read back as a section's name
+    // line: "[a" with "b]" would be section "a=b".
+    { "brackets.opml", "", 3,
+        { { "[EN] BBC News", "http://feeds.bbci.co.uk/news/rss.xml" },
+            { "[section]", "http://section.example/rss" }, { "[IT] Notizie", "http://notizie.example/rss" } } },
     // The root is never taken, even named outline; names are compared as written.
     { "root_outline.opml", "", 1, { { "Child", "http://child.example/rss" } } },
 };
