@@ -222,6 +222,23 @@ TEST_F(EditorTest, AddingAFeed)
     }
 }
 
+// On a first start the settings file is the one the build or the install put beside
+// the program: "Gestisci URLs" shows the editor, and a feed typed there is added.
+TEST_F(EditorTest, AFirstStartWithTheStartingSettingsFileCanAddAFeed)
+{
+    const std::string start = ReadBytes(QUORVA_STARTING_SETTINGS);
+    CreateEditor(start);
+    EXPECT_EQ(form4->ListBox1->Count(), 0);
+    form1->MenuItem7->trigger();
+    EXPECT_TRUE(form4->isVisible());
+
+    Add("BBC News", "http://feeds.bbci.co.uk/news/rss.xml");
+    EXPECT_EQ(Result(), "BBC News " + kInserted);
+    EXPECT_EQ(ReadBytes(Settings()), start + "BBC News=http://feeds.bbci.co.uk/news/rss.xml\r\n");
+    EXPECT_EQ(Entries(form4->ListBox1), Names { "BBC News" });
+    EXPECT_EQ(Entries(form2->editurl), Names { "BBC News" });
+}
+
 TEST_F(EditorTest, AWriteThatFailsReachesTheErrorBox)
 {
     CreateEditor(kThreeFeeds);

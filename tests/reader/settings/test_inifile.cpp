@@ -214,14 +214,37 @@ TEST(IniFile, KeysBeginningWithBracketReadBackAsWritten)
     EXPECT_EQ(ini.ReadSection("EN").size(), 0u);
 }
 
+// The settings file that the build and the install put beside the program.
+const std::string kStartingSettings = QUORVA_STARTING_SETTINGS;
+
+TEST(IniFile, TheStartingSettingsFileHoldsTheDefaultsAndAnEmptyFeedList)
+{
+    TempDir dir;
+    const std::string path = dir.File("Quorva.ini");
+    const std::string start = ReadBytes(kStartingSettings);
+    WriteBytes(path, start);
+    TIniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("sito"), (std::vector<std::string> { "url", "costo", "language" }));
+    EXPECT_EQ(ini.ReadString("sito", "url", "DEFAULT"), "");
+    EXPECT_EQ(ini.ReadFloat("sito", "costo", -1), 0.0);
+    EXPECT_EQ(ini.ReadString("sito", "language", "DEFAULT"), "ITA");
+    EXPECT_TRUE(ini.SectionExists("urls"));
+    EXPECT_TRUE(ini.ReadSection("urls").empty());
+
+    // It is written as the settings object writes: a rewrite gives the same bytes.
+    ini.WriteString("sito", "url", "http://svc/");
+    ini.WriteString("sito", "url", "");
+    ini.WriteFloat("sito", "costo", 0);
+    EXPECT_EQ(ReadBytes(path), start);
+}
+
 // An empty section, as the starting settings file holds "urls", exists and stays in
 // the file through every rewrite until a last key written into it is deleted.
 TEST(IniFile, EmptySectionFromTheFileLivesUntilItsLastKeyIsDeleted)
 {
     TempDir dir;
     const std::string path = dir.File("Quorva.ini");
-    const std::string start = "[sito]\r\nurl=\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n";
-    WriteBytes(path, start);
+    WriteBytes(path, "[sito]\r\nurl=\r\ncosto=0\r\nlanguage=ITA\r\n\r\n[urls]\r\n");
     TIniFile ini(path);
     EXPECT_TRUE(ini.SectionExists("urls"));
     EXPECT_TRUE(ini.ReadSection("urls").empty());
@@ -251,13 +274,6 @@ TEST(IniFile, EmptySectionFromTheFileLivesUntilItsLastKeyIsDeleted)
         EXPECT_EQ(TIniFile(path).SectionExists("urls"), ini.SectionExists("urls"));
     }
     EXPECT_FALSE(ini.SectionExists("urls"));
-
-    // The url set back to empty gives the starting bytes again: nothing else moved.
-    WriteBytes(path, start);
-    TIniFile again(path);
-    again.WriteString("sito", "url", "http://svc/");
-    again.WriteString("sito", "url", "");
-    EXPECT_EQ(ReadBytes(path), start);
 }
 
 TEST(IniFile, ReadFloatInDeviceFormatOrDefault)
