@@ -10,6 +10,8 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 
+#include <csignal>
+
 namespace {
 template <class Form>
 void Destroy(platform::TApplication& application, Form*& form)
@@ -41,8 +43,14 @@ void DestroyForms(platform::TApplication& application)
     Destroy(application, Form1);
 }
 
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 int RunProgram(int argc, char** argv)
 {
+    IgnoreFileSizeSignal();
     platform::RegisterResources();
 
     // Only one instance runs: a second start brings the first to the front and ends.

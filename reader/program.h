@@ -20,5 +20,10 @@ void CreateForms(platform::TApplication& application);
 // first, the main form last.
 void DestroyForms(platform::TApplication& application);
 
+// The first step of start-up, before anything is written: a write past the process's
+// file-size limit fails with its error (EFBIG), as on a full disk, instead of ending
+// the program with SIGXFSZ and leaving its temporary file behind.
+void IgnoreFileSizeSignal();
+
 // The whole program; its exit code.
 int RunProgram(int argc, char** argv);

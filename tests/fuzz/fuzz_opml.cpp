@@ -124,7 +124,8 @@ bool Storable(const std::string& name, const std::string& url)
 {
     const std::string key(platform::Trim(name));
     return name.find_first_of("\r\n") == std::string::npos && url.find_first_of("\r\n") == std::string::npos
-        && !key.empty() && key.find('=') == std::string::npos && !fuzz_support::ReadsAsSection(key + "=" + url);
+        && !key.empty() && key.find('=') == std::string::npos
+        && !fuzz_support::ReadsAsSection(key + "=" + url);
 }
 
 // Whether a written file has only CR LF line ends, and how many entry lines it holds.

@@ -185,13 +185,15 @@ TEST_F(EditorTest, AddingAFeed)
         // A name may begin with "[": only a line that would read back as a section's
         // name line ("[", a name and "]") is refused.
         { "a name beginning with [", kThreeFeeds, "[EN] BBC News", "http://feeds.bbci.co.uk/news/rss.xml",
-            "[EN] BBC News " + kInserted, kThreeFeeds + "[EN] BBC News=http://feeds.bbci.co.uk/news/rss.xml\r\n" },
+            "[EN] BBC News " + kInserted,
+            kThreeFeeds + "[EN] BBC News=http://feeds.bbci.co.uk/news/rss.xml\r\n" },
         { "a name like a section line, with a URL after it", kThreeFeeds, "[urls]", "http://a.example/",
             "[urls] " + kInserted, kThreeFeeds + "[urls]=http://a.example/\r\n" },
         { "a name in brackets with a URL ending in ]", kThreeFeeds, "[x]", "http://x.example/]",
             kBadNameMessage, "" },
         { "\"[a\" with \"b]\" would read as section \"a=b\"", kThreeFeeds, "[a", "b]", kBadNameMessage, "" },
-        { "blanks after the ] are trimmed before the test", kThreeFeeds, " [a", "b]\t ", kBadNameMessage, "" },
+        { "blanks after the ] are trimmed before the test", kThreeFeeds, " [a", "b]\t ", kBadNameMessage,
+            "" },
         { "= in the URL is kept", kThreeFeeds, "Query", "http://q.example/?a=1&b=2", "Query " + kInserted,
             kThreeFeeds + "Query=http://q.example/?a=1&b=2\r\n" },
         { "UTF-8 names", kThreeFeeds, "Новости & Café", "http://n.example/", "Новости & Café " + kInserted,
