@@ -106,8 +106,10 @@ ProgramProcess::ProgramProcess(const std::filesystem::path& program, std::vector
     std::vector<std::string> env = {"DISPLAY=" + TestDisplay(), "QT_QPA_PLATFORM=xcb", "HOME=/tmp",
                                     "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
     // A sanitized build's program reports by the same options as the tests, and the
-    // system bus that a test may point elsewhere is the program's too.
-    for (const char* name : { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "DBUS_SYSTEM_BUS_ADDRESS" })
+    // system bus that a test may point elsewhere is the program's too, as is the tests'
+    // runtime folder.
+    for (const char* name :
+        { "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "DBUS_SYSTEM_BUS_ADDRESS", "XDG_RUNTIME_DIR" })
         if (const char* value = std::getenv(name))
             env.push_back(std::string(name) + "=" + value);
     std::vector<char*> envp;
