@@ -58,8 +58,7 @@ public:
         }
         if (IsItemPlace()) {
             inItem_ = true;
-            title_.clear();
-            description_.clear();
+            ReleaseValues();
             return true;
         }
         if (depth == 5 && inItem_ && (name == "title" || name == "description"))
@@ -79,8 +78,7 @@ public:
                 sizeText_ = std::move(capture_.text);
             } else if (!capture_.any) {
                 // An empty title or description drops both values gathered so far.
-                title_.clear();
-                description_.clear();
+                ReleaseValues();
             } else {
                 (captureIsTitle_ ? title_ : description_) = std::move(capture_.text);
             }
@@ -94,6 +92,9 @@ public:
                     return false;
                 }
             }
+            // The raw values may be megabytes each: their memory goes back at once
+            // rather than wait under the next item's.
+            ReleaseValues();
         }
         open_.pop_back();
         return true;
@@ -141,6 +142,13 @@ private:
         captureDepth_ = depth;
         captureIsTitle_ = title;
         capture_ = {};
+    }
+
+    // Empties the item's values and gives their memory back.
+    void ReleaseValues()
+    {
+        std::string().swap(title_);
+        std::string().swap(description_);
     }
 
     // Something other than text met directly inside the innermost open element.
