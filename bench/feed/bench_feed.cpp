@@ -8,11 +8,17 @@
 //    the call inside the child, peak memory of the child).
 // Each measurement is the best of a few runs. Prints the figures and the ratios
 // against the goals: load time within 2 x xmllint's, peak memory within 4 x the file
-// size. The exit status is 1 when a goal is missed.
+// size.
+// Then the largest envelopes that a download lets through (about 245 MiB unpacked, just
+// under the limit on unpacked text): 13 items whose titles and descriptions are each
+// just under libxml2's 10,000,000 bytes for one text, once all plain text and once all
+// dense markup. Goal: the load's peak memory within 3 x the envelope's size. The exit
+// status is 1 when a goal is missed.
 //
 //   bench_feed [items]        the benchmark (default 20000 items)
 //   bench_feed --load FILE    (internal) one load, figures on standard output
 //   bench_feed --generate FILE [items]   only writes the envelope, for profiling
+//   bench_feed --generate-largest FILE plain|markup   only writes a largest envelope
 
 #include "feed/feedfile.h"
 #include "feed/rssitem.h"
@@ -27,6 +33,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -48,6 +55,13 @@ namespace {
 constexpr int kRuns = 5;
 constexpr double kTimeGoal = 2.0;
 constexpr double kMemoryGoal = 4.0;
+
+constexpr int kLargestRuns = 3;
+constexpr double kLargestMemoryGoal = 3.0;
+constexpr int kLargestItems = 13;
+// Bytes of each title and description as written; libxml2 takes at most 10,000,000
+// for one text.
+constexpr std::size_t kLargestValue = 9'900'000;
 
 class BenchTitles : public TitlesView {
 public:
@@ -91,12 +105,110 @@ int LoadOnce(const std::string& path)
     return ok && boxes == 0 ? 0 : 1;
 }
 
+// The figures of one load in a child process (see LoadOnce).
+struct LoadRun {
+    double seconds = 0;
+    double cpu = 0;
+    int listed = 0;
+    int plainSize = 0;
+    long peakKiB = 0;
+};
+
+LoadRun LoadInChild(const fs::path& file)
+{
+    const ChildRun child = RunChild({Executable(), "--load", file.string()}, true);
+    if (child.status != 0)
+        throw std::runtime_error("LoadFeedFile failed on " + file.filename().string() + ": " + child.output);
+    LoadRun run;
+    std::istringstream figures(child.output);
+    figures >> run.seconds >> run.cpu >> run.listed >> run.plainSize;
+    run.peakKiB = child.peakKiB;
+    return run;
+}
+
+enum class LargestKind { Plain, Markup };
+
+// One value of the largest envelope as the XML text writes it: words and blanks, one
+// text run for the reduction to keep whole; or markup as dense as text can carry it
+// ("<b>x" over and over) in a CDATA section, the tokenizer's most nodes per byte.
+std::string LargeValue(bench::Random& rng, LargestKind kind)
+{
+    if (kind == LargestKind::Markup) {
+        std::string text = "<![CDATA[";
+        text.reserve(kLargestValue);
+        while (text.size() + 4 + 3 <= kLargestValue)
+            text += "<b>x";
+        return text + "]]>";
+    }
+    std::string text;
+    text.reserve(kLargestValue);
+    while (true) {
+        const std::string sentence = bench::Sentence(rng, 16) + ". ";
+        if (text.size() + sentence.size() > kLargestValue)
+            return text;
+        text += sentence;
+    }
+}
+
+// The largest envelope the limits let through, every value of one kind; returns its
+// size in bytes.
+uintmax_t GenerateLargestEnvelope(const fs::path& path, LargestKind kind)
+{
+    std::ofstream out(path, std::ios::binary);
+    bench::Random rng;
+    out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorva>\n<originalSize>" << 987654321
+        << "</originalSize>\n<rss version=\"2.0\">\n<channel>\n";
+    for (int i = 0; i < kLargestItems; ++i) {
+        out << "<item>\n<title>" << LargeValue(rng, kind) << "</title>\n";
+        out << "<description>" << LargeValue(rng, kind) << "</description>\n</item>\n";
+    }
+    out << "</channel>\n</rss>\n</Quorva>\n";
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+    return fs::file_size(path);
+}
+
+// Loads the largest envelope of that kind in child processes and prints its figures;
+// false when a goal is missed.
+bool MeasureLargest(const fs::path& dir, LargestKind kind)
+{
+    const char* name = kind == LargestKind::Plain ? "plain text" : "dense markup";
+    const fs::path largest = dir / "largest.xml";
+    const uintmax_t size = GenerateLargestEnvelope(largest, kind);
+    long peakKiB = 0;
+    double bestSeconds = 0;
+    int listed = 0;
+    for (int i = 0; i < kLargestRuns; ++i) {
+        const LoadRun load = LoadInChild(largest);
+        listed = load.listed;
+        bestSeconds = i == 0 ? load.seconds : std::min(bestSeconds, load.seconds);
+        peakKiB = std::max(peakKiB, load.peakKiB);
+    }
+    fs::remove(largest);
+    const double ratio = static_cast<double>(peakKiB) * 1024.0 / static_cast<double>(size);
+    const bool ok = ratio <= kLargestMemoryGoal && listed == kLargestItems;
+    std::printf("largest envelope, %-12s %.1f MiB (%d items, title and description %.1f MB each)\n", name,
+                static_cast<double>(size) / (1024.0 * 1024.0), kLargestItems, static_cast<double>(kLargestValue) / 1e6);
+    std::printf("  items listed:             %d\n", listed);
+    std::printf("  LoadFeedFile wall time:   %.3f s (best of %d)\n", bestSeconds, kLargestRuns);
+    std::printf("  LoadFeedFile peak memory: %.1f MiB (whole child process)\n", peakKiB / 1024.0);
+    std::printf("  memory ratio peak/file:   %.2f (goal <= %.1f) %s\n", ratio, kLargestMemoryGoal,
+                ratio <= kLargestMemoryGoal ? "PASS" : "MISS");
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc == 3 && std::strcmp(argv[1], "--load") == 0)
         return LoadOnce(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--generate-largest") == 0) {
+        GenerateLargestEnvelope(argv[2], std::strcmp(argv[3], "markup") == 0 ? LargestKind::Markup
+                                                                             : LargestKind::Plain);
+        return 0;
+    }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
         GenerateEnvelope(argv[2], argc == 4 ? std::atoi(argv[3]) : 20000);
         return 0;
@@ -138,16 +250,11 @@ int main(int argc, char** argv)
             lint->cpuSeconds = std::min(lint->cpuSeconds, run.cpuSeconds);
             lint->peakKiB = std::max(lint->peakKiB, run.peakKiB);
 
-            ChildRun load = RunChild({Executable(), "--load", file.string()}, true);
-            if (load.status != 0)
-                throw std::runtime_error("LoadFeedFile failed on the generated envelope: " + load.output);
-            std::istringstream figures(load.output);
-            double seconds = 0;
-            double cpu = 0;
-            int boxes = 0;
-            figures >> seconds >> cpu >> listed >> plainSize >> boxes;
-            loadSeconds = i == 0 ? seconds : std::min(loadSeconds, seconds);
-            loadCpu = i == 0 ? cpu : std::min(loadCpu, cpu);
+            const LoadRun load = LoadInChild(file);
+            listed = load.listed;
+            plainSize = load.plainSize;
+            loadSeconds = i == 0 ? load.seconds : std::min(loadSeconds, load.seconds);
+            loadCpu = i == 0 ? load.cpu : std::min(loadCpu, load.cpu);
             loadPeakKiB = std::max(loadPeakKiB, load.peakKiB);
         }
 
@@ -178,6 +285,13 @@ int main(int argc, char** argv)
         }
         if (!timeOk || !memoryOk)
             exitCode = 1;
+        fs::remove(file);
+
+        // The largest envelopes: their peaks against their sizes.
+        for (const LargestKind kind : {LargestKind::Plain, LargestKind::Markup}) {
+            if (!MeasureLargest(dir, kind))
+                exitCode = 1;
+        }
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "bench_feed: %s\n", failure.what());
         exitCode = 2;

@@ -22,10 +22,12 @@
 // platform/xmldoc.h): nothing is fetched, documents that declare entities are
 // refused, libxml2's limits stay on. No tree is built: the envelope is read as the
 // parser meets it, in one pass, and what it gives counts only once the whole document
-// has turned out well-formed. It reads as its tree would read: blank text is kept, so
-// the "first child" of an element is exactly the node the XML text puts first, and a
-// text child is all the text (or all the CDATA) that follows without anything else
-// between, as the tree joins it into one node.
+// has turned out well-formed. It reads as its tree would read: a text node of only
+// blanks, tabs, CR and LF is no node, so the "first child" of an element is the first
+// node the XML text puts there other than such blanks (a text with something else in
+// it, blanks included, a CDATA section whatever it holds, an element, a comment or a
+// processing instruction), and a text child is the whole of its node as the tree
+// joins it.
 
 namespace {
 
@@ -33,7 +35,6 @@ namespace {
 struct FirstChild {
     bool any = false; // the element has a child of any kind
     bool open = false; // the first child is text that may still grow
-    bool cdata = false; // ... of the CDATA kind
     std::string text; // the first child's text, when it is text
 };
 
@@ -57,8 +58,7 @@ public:
         }
         if (IsItemPlace()) {
             inItem_ = true;
-            title_.clear();
-            description_.clear();
+            ReleaseValues();
             return true;
         }
         if (depth == 5 && inItem_ && (name == "title" || name == "description"))
@@ -78,8 +78,7 @@ public:
                 sizeText_ = std::move(capture_.text);
             } else if (!capture_.any) {
                 // An empty title or description drops both values gathered so far.
-                title_.clear();
-                description_.clear();
+                ReleaseValues();
             } else {
                 (captureIsTitle_ ? title_ : description_) = std::move(capture_.text);
             }
@@ -93,20 +92,22 @@ public:
                     return false;
                 }
             }
+            // The raw values may be megabytes each: their memory goes back at once
+            // rather than wait under the next item's.
+            ReleaseValues();
         }
         open_.pop_back();
         return true;
     }
 
-    bool Text(std::string_view text, bool cdata) override
+    bool Text(std::string_view text, bool, bool continues) override
     {
         if (captureDepth_ == 0 || captureDepth_ != open_.size())
             return true;
         if (!capture_.any) {
             capture_.any = true;
             capture_.open = true;
-            capture_.cdata = cdata;
-        } else if (!capture_.open || capture_.cdata != cdata) {
+        } else if (!capture_.open || !continues) {
             capture_.open = false;
             return true;
         }
@@ -141,6 +142,13 @@ private:
         captureDepth_ = depth;
         captureIsTitle_ = title;
         capture_ = {};
+    }
+
+    // Empties the item's values and gives their memory back.
+    void ReleaseValues()
+    {
+        std::string().swap(title_);
+        std::string().swap(description_);
     }
 
     // Something other than text met directly inside the innermost open element.

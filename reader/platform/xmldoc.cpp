@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,10 +37,34 @@ struct ParseState {
     // A reading without a tree: where its events go, and why it stopped.
     XmlEventHandler* events = nullptr;
     std::string stopped;
-    // The text the tree would join into one node so far, for its limit.
-    std::size_t runLength = 0;
+    // The text node (or CDATA section) being read: whether there is one, its kind,
+    // and its length so far for the limit of one node.
+    bool inRun = false;
     bool runCdata = false;
+    std::size_t runLength = 0;
+    // Some of that node has gone to the handler; the rest follows as its continuation.
+    bool runShown = false;
+    // A text node that has been only blanks so far: held back, as it may stay one.
+    std::string blanks;
 };
+
+// XML's white space: blanks, tabs, CR and LF. A text node of only these is no node.
+bool IsXmlBlank(std::string_view text)
+{
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// The text node being read, if any, has ended: blanks held back are dropped with it.
+void EndRun(ParseState& state)
+{
+    state.inRun = false;
+    state.runLength = 0;
+    state.runShown = false;
+    if (state.blanks.capacity() > 4096)
+        std::string().swap(state.blanks);
+    else
+        state.blanks.clear();
+}
 
 ParseState& StateOf(void* userData)
 {
@@ -61,7 +86,7 @@ void EventStartElement(void* userData, const xmlChar* localName, const xmlChar* 
     const xmlChar**, int, int, const xmlChar**)
 {
     ParseState& state = StateOf(userData);
-    state.runLength = 0;
+    EndRun(state);
     std::string name;
     if (prefix) {
         name.assign(reinterpret_cast<const char*>(prefix));
@@ -74,15 +99,16 @@ void EventStartElement(void* userData, const xmlChar* localName, const xmlChar* 
 void EventEndElement(void* userData, const xmlChar*, const xmlChar*, const xmlChar*)
 {
     ParseState& state = StateOf(userData);
-    state.runLength = 0;
+    EndRun(state);
     Go(userData, state.events->EndElement());
 }
 
 void EventText(void* userData, const xmlChar* text, int length, bool cdata)
 {
     ParseState& state = StateOf(userData);
-    if (state.runLength > 0 && state.runCdata != cdata)
-        state.runLength = 0;
+    if (state.inRun && state.runCdata != cdata)
+        EndRun(state);
+    state.inRun = true;
     state.runCdata = cdata;
     state.runLength += static_cast<std::size_t>(length);
     if (state.runLength > XML_MAX_TEXT_LENGTH
@@ -90,9 +116,27 @@ void EventText(void* userData, const xmlChar* text, int length, bool cdata)
         Go(userData, false, "a text node is longer than allowed");
         return;
     }
-    Go(userData,
-        state.events->Text(
-            std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)), cdata));
+    const std::string_view piece(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length));
+    if (!cdata && !state.runShown) {
+        // The pieces of one text node are tested together: only once something other
+        // than a blank arrives is the node a node, its blanks before included.
+        if (IsXmlBlank(piece)) {
+            state.blanks.append(piece);
+            return;
+        }
+        if (!state.blanks.empty()) {
+            const bool goOn = state.events->Text(state.blanks, false, false);
+            state.blanks.clear();
+            state.runShown = true;
+            if (!goOn) {
+                Go(userData, false);
+                return;
+            }
+        }
+    }
+    const bool continues = state.runShown;
+    state.runShown = true;
+    Go(userData, state.events->Text(piece, cdata, continues));
 }
 
 void EventCharacters(void* userData, const xmlChar* text, int length)
@@ -108,7 +152,7 @@ void EventCdata(void* userData, const xmlChar* text, int length)
 void EventOther(void* userData)
 {
     ParseState& state = StateOf(userData);
-    state.runLength = 0;
+    EndRun(state);
     Go(userData, state.events->OtherNode());
 }
 
@@ -181,6 +225,33 @@ bool QualifiedNameIs(const xmlNs* ns, const xmlChar* localName, std::string_view
         && name[prefix.size()] == ':' && name.substr(prefix.size() + 1) == local;
 }
 
+// Takes the text nodes of only blanks out of the tree, as the reading without a tree
+// never reports them. Attribute values are not content and keep their blanks.
+void DropBlankTexts(xmlDoc* doc)
+{
+    const xmlNode* root = reinterpret_cast<xmlNode*>(doc);
+    xmlNode* node = doc->children;
+    while (node) {
+        if (node->type == XML_ELEMENT_NODE && node->children) {
+            node = node->children;
+            continue;
+        }
+        // The next node in document order is found before this one may go.
+        xmlNode* next = node->next;
+        const xmlNode* parent = node->parent;
+        while (!next && parent && parent != root) {
+            next = parent->next;
+            parent = parent->parent;
+        }
+        if (node->type == XML_TEXT_NODE
+            && (!node->content || IsXmlBlank(reinterpret_cast<const char*>(node->content)))) {
+            xmlUnlinkNode(node);
+            xmlFreeNode(node);
+        }
+        node = next;
+    }
+}
+
 // Reads the file with the guards; with events, its elements and texts go there
 // instead of into the tree. Raises EXMLReadError.
 XmlDocument ParseFile(const std::string& path, XmlEventHandler* events)
@@ -233,6 +304,8 @@ XmlDocument ParseFile(const std::string& path, XmlEventHandler* events)
     if (rc != 0 || !ctxt->wellFormed || !doc)
         throw EXMLReadError(state.firstError.empty() ? "\"" + path + "\" is not a well-formed XML document"
                                                      : path + state.firstError);
+    if (!events)
+        DropBlankTexts(doc.get());
     return doc;
 }
 

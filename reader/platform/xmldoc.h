@@ -32,8 +32,10 @@ using XmlDocument = std::unique_ptr<xmlDoc, XmlDocDeleter>;
 //    refused the moment the first declaration is met, before any reference could be
 //    expanded;
 //  - libxml2's limits stay on (nesting depth, lengths of texts and names).
-// Blank text nodes are kept; character references and the five predefined entities
-// are decoded into the texts. Every encoding that libxml2 knows is read; the tree is
+// A text node made only of blanks, tabs, CR and LF is no node: it is not in the tree
+// (a CDATA section is a node whatever it holds, and a text node with anything else in
+// it keeps its blanks). Character references and the five predefined entities are
+// decoded into the texts. Every encoding that libxml2 knows is read; the tree is
 // UTF-8.
 XmlDocument ReadXMLFile(const std::string& path);
 
@@ -45,9 +47,10 @@ public:
     // An element begins; name as the document writes it ("prefix:local" or "local").
     virtual bool StartElement(std::string_view name) = 0;
     virtual bool EndElement() = 0;
-    // A piece of text, or of a CDATA section. Pieces that follow one another with
-    // nothing else between, and of the same kind, form one node of the tree.
-    virtual bool Text(std::string_view text, bool cdata) = 0;
+    // A piece of a text node, or of a CDATA section; continues is true for every piece
+    // after the first of the same node. A text node of only blanks, tabs, CR and LF is
+    // not reported at all, as the tree does not hold it.
+    virtual bool Text(std::string_view text, bool cdata, bool continues) = 0;
     // A comment, a processing instruction or an entity reference: a node of its own.
     virtual bool OtherNode() = 0;
 };

@@ -6,10 +6,13 @@
 #include "platform/locale.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +55,43 @@ std::string ExecutableDirectory()
 }
 
 using platform::FileDescriptor;
+
+// The longest file name, in bytes, that the file systems of the offline store take
+// (NAME_MAX of ext4, XFS, Btrfs, tmpfs and the others).
+constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::string_view kOfflineCopyExtension = ".xml";
+
+// 64-bit FNV-1a of the bytes.
+uint64_t NameHash(std::string_view bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// The offline copy's file name for a feed name whose safe form is stem (valid UTF-8).
+// A name that fits is stem + ".xml"; a longer one keeps the stem's start, cut before a
+// character, then "~" and 16 hex digits of the whole feed name, so that two long
+// names that share their start still get two files.
+std::string OfflineCopyFileName(std::string stem, std::string_view name)
+{
+    if (stem.size() + kOfflineCopyExtension.size() <= kMaxFileNameBytes) {
+        stem += kOfflineCopyExtension;
+        return stem;
+    }
+    char tag[1 + 16 + 1];
+    std::snprintf(tag, sizeof tag, "~%016llx", static_cast<unsigned long long>(NameHash(name)));
+    std::size_t keep = kMaxFileNameBytes - kOfflineCopyExtension.size() - (sizeof tag - 1);
+    while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80)
+        --keep;
+    stem.resize(keep);
+    stem += tag;
+    stem += kOfflineCopyExtension;
+    return stem;
+}
 
 } // namespace
 
@@ -109,8 +149,10 @@ std::string OfflineCopyPath(const std::string& name)
     // name keeps every character of the feed's name, also those the device's code
     // page cannot hold: two names that differ only in such characters (Greek, Hebrew,
     // Cyrillic) must not share one offline copy. Names the code page can hold give
-    // the same file names as they would through it.
-    return OfflineStoreFolder() + "/" + platform::ValidUtf8(SafeFeedFileName(name)) + ".xml";
+    // the same file names as they would through it. A name longer than a file name
+    // may be is shortened (see OfflineCopyFileName): the device stores such a feed.
+    const std::string stem = platform::ValidUtf8(SafeFeedFileName(name));
+    return OfflineStoreFolder() + "/" + OfflineCopyFileName(stem, name);
 }
 
 std::string FileDateString(const std::string& path)

@@ -22,7 +22,9 @@ std::string SafeFeedFileName(const std::string& name);
 
 // program directory + "oldRSS/" + SafeFeedFileName(name) + ".xml": the one path of
 // a feed's offline copy. The file name keeps the name's characters as UTF-8, those
-// outside the device's ANSI code page included; a malformed byte becomes "?".
+// outside the device's ANSI code page included; a malformed byte becomes "?". A file
+// name longer than 255 bytes is cut at a character boundary and ends in "~", 16 hex
+// digits of a hash of the whole name and ".xml", at most 255 bytes in all.
 std::string OfflineCopyPath(const std::string& name);
 
 // The file's last-write time, local, to the even second below, as DateTimeToStr

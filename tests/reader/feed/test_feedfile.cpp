@@ -3,13 +3,16 @@
 #include "temp_dir.h"
 
 #include "feed/feedfile.h"
+#include "platform/xmldoc.h"
 
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <vector>
 
@@ -83,7 +86,7 @@ const EnvelopeCase kEnvelopes[] = {
      {"Plain text", "Hello & bye", "Caf\xC3\xA9 noir", "r\xC3\xA9sum\xC3\xA9"}},
     {"two_channels.xml", true, 10, {"one", "two", "three"}, {"d1", "d2", "d3"}},
     {"item_children.xml", true, 1,
-     {"second", "refilled", "\n", "other children"},
+     {"second", "refilled", "behind a blank", "other children"},
      {"two titles", "both given again", "blank first child", "kept"}},
     {"placement.xml", true, 1, {"listed"}, {"yes"}},
     {"default_namespace.xml", true, 9, {"in a default namespace"}, {"d"}},
@@ -118,6 +121,215 @@ const EnvelopeCase kEnvelopes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, FeedEnvelope, ::testing::ValuesIn(kEnvelopes), CaseName);
+
+// The shapes in which real feeds write their values: blank text (blanks, tabs, CR,
+// LF) around a CDATA section or an element is no node, any other text is taken whole.
+struct BlankCase {
+    const char* name;
+    std::string size; // the content of originalSize
+    std::string item; // the content of the one item
+    bool result;
+    int32_t plainSize;
+    Texts titles; // raw titles; listed as their reductions
+    Texts descriptions; // raw descriptions
+};
+
+void PrintTo(const BlankCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BlankText : public ::testing::TestWithParam<BlankCase> {};
+
+void WriteEnvelope(const std::string& path, const BlankCase& c)
+{
+    const std::string envelope = "<?xml version=\"1.0\"?>\n<Quorva>\n  <originalSize>" + c.size
+        + "</originalSize>\n  <rss version=\"2.0\">\n    <channel>\n      <item>" + c.item
+        + "</item>\n    </channel>\n  </rss>\n</Quorva>\n";
+    std::ofstream(path, std::ios::binary) << envelope;
+}
+
+TEST_P(BlankText, IsNoChildNodeOfAValue)
+{
+    const BlankCase& c = GetParam();
+    testing_support::TempDir dir;
+    const std::string path = dir.File("envelope.xml");
+    WriteEnvelope(path, c);
+    BoxRecorder boxes;
+    FakeTitles titles;
+    int32_t plainSize = kUntouched;
+
+    EXPECT_EQ(LoadFeedFile(titles, path, plainSize), c.result);
+
+    if (!c.result) {
+        EXPECT_EQ(boxes.texts, Texts{kReadError});
+        EXPECT_TRUE(titles.entries.empty());
+        return;
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+    EXPECT_EQ(plainSize, c.plainSize);
+    ASSERT_EQ(c.titles.size(), c.descriptions.size());
+    Texts titlesShown;
+    Texts descriptionsShown;
+    for (std::size_t i = 0; i < c.titles.size(); ++i) {
+        const TMyRSSitem expected(c.titles[i], c.descriptions[i]);
+        titlesShown.push_back(expected.Title);
+        descriptionsShown.push_back(expected.Description);
+    }
+    EXPECT_EQ(titles.Texts(), titlesShown);
+    EXPECT_EQ(titles.Descriptions(), descriptionsShown);
+}
+
+// Each element's first child as the reading without a tree shows it, in document
+// order: "-" for none, else "=" and its text (empty for an element or a comment).
+class FirstChildren : public platform::XmlEventHandler {
+public:
+    bool StartElement(std::string_view) override
+    {
+        Child(false, {}, false);
+        stack_.push_back(found.size());
+        found.push_back("-");
+        return true;
+    }
+    bool EndElement() override
+    {
+        stack_.pop_back();
+        return true;
+    }
+    bool Text(std::string_view text, bool, bool continues) override
+    {
+        Child(true, text, continues);
+        return true;
+    }
+    bool OtherNode() override
+    {
+        Child(false, {}, false);
+        return true;
+    }
+    Texts found;
+
+private:
+    void Child(bool text, std::string_view piece, bool continues)
+    {
+        if (stack_.empty())
+            return;
+        std::string& first = found[stack_.back()];
+        if (first == "-") {
+            first = "=" + std::string(piece);
+            open_ = text;
+        } else if (open_ && text && continues) {
+            first.append(piece);
+        } else {
+            open_ = false;
+        }
+    }
+    std::vector<std::size_t> stack_;
+    bool open_ = false;
+};
+
+// The same as the tree holds it.
+Texts TreeFirstChildren(const std::string& path)
+{
+    Texts found;
+    const platform::XmlDocument doc = platform::ReadXMLFile(path);
+    platform::ForEachElement(xmlDocGetRootElement(doc.get()), [&](const xmlNode* element) {
+        const xmlNode* first = element->children;
+        if (!first)
+            found.push_back("-");
+        else if ((first->type == XML_TEXT_NODE || first->type == XML_CDATA_SECTION_NODE) && first->content)
+            found.push_back("=" + std::string(reinterpret_cast<const char*>(first->content)));
+        else
+            found.push_back("=");
+        return true;
+    });
+    return found;
+}
+
+TEST_P(BlankText, TheTreeHoldsTheSameFirstChildren)
+{
+    const BlankCase& c = GetParam();
+    testing_support::TempDir dir;
+    const std::string path = dir.File("envelope.xml");
+    WriteEnvelope(path, c);
+    FirstChildren events;
+    platform::ReadXMLEvents(path, events);
+    EXPECT_EQ(events.found, TreeFirstChildren(path));
+    EXPECT_GE(events.found.size(), 6u);
+}
+
+const std::string kManyBlanks = std::string(3000, ' ') + "\n" + std::string(3000, '\t');
+
+const BlankCase kBlankCases[] = {
+    {"CdataAfterABlankLine", "1",
+     "\n        <title>\n            <![CDATA[Headline text]]>\n        </title>\n"
+     "        <description>\n            <![CDATA[<p>Item text</p>]]>\n        </description>\n      ",
+     true, 1, {"Headline text"}, {"<p>Item text</p>"}},
+    {"CdataBeforeABlankLine", "1",
+     "<title><![CDATA[Headline]]>\r\n\r\n</title><description><![CDATA[Text]]>\n\t\n</description>",
+     true, 1, {"Headline"}, {"Text"}},
+    {"CdataBetweenTwoBlankTexts", "1",
+     "<title> \t<![CDATA[Headline]]>\t </title><description>\r\n<![CDATA[Text]]>\r\n</description>",
+     true, 1, {"Headline"}, {"Text"}},
+    // The blanks between two CDATA sections go; the sections stay two nodes.
+    {"TwoCdataSectionsAroundBlanks", "1",
+     "<title>\n<![CDATA[first]]>\n<![CDATA[second]]>\n</title><description>d</description>",
+     true, 1, {"first"}, {"d"}},
+    {"CdataSectionsSideBySide", "1",
+     "<title>\n<![CDATA[one]]><![CDATA[ node]]>\n</title><description>d</description>",
+     true, 1, {"one node"}, {"d"}},
+    // Blank text before an element: the element is the first child, an empty value.
+    {"BlankTextThenAnElement", "1",
+     "<title>\n  <b>Bold</b>\n</title><description>d</description>", true, 1, {}, {}},
+    {"AnElementLeavesTheOtherValue", "1",
+     "<description>kept</description><title>\n<b>x</b></title><title>later</title>", true, 1,
+     {"later"}, {"kept"}},
+    // Only blank text: no child node, which empties both values gathered so far.
+    {"BlankTextOnly", "1", "<title>T</title><description>D</description><title> \r\n\t </title>", true, 1,
+     {}, {}},
+    {"BlankTextOnlyEmptiesTheOtherValue", "1",
+     "<description>dropped</description><title>\n</title><title>later</title>", true, 1, {}, {}},
+    {"BlankTextOnlyRefilled", "1",
+     "<title>\n\n</title><description>\t</description><title>T</title><description>D</description>", true, 1,
+     {"T"}, {"D"}},
+    {"LongBlankTextOnly", "1", "<title>" + kManyBlanks + "</title><description>d</description>", true, 1, {},
+     {}},
+    {"LongBlankTextBeforeCdata", "1",
+     "<title>" + kManyBlanks + "<![CDATA[after]]>" + kManyBlanks + "</title><description>d</description>",
+     true, 1, {"after"}, {"d"}},
+    // Text with something else in it is taken as it stands, its blanks included.
+    {"TextWithLeadingAndTrailingBlanks", "1",
+     "<title>\n    Plain headline  \n</title><description>\t&lt;p&gt;Text&lt;/p&gt; </description>", true, 1,
+     {"\n    Plain headline  \n"}, {"\t<p>Text</p> "}},
+    {"LongBlankTextBeforeAWord", "1", "<title>" + kManyBlanks + "word</title><description>d</description>",
+     true, 1, {kManyBlanks + "word"}, {"d"}},
+    {"BlankTextAroundAReference", "1", "<title>  &amp;  </title><description>  &#x41;</description>", true, 1,
+     {"  &  "}, {"  A"}},
+    {"BlanksFromCharacterReferences", "1",
+     "<title>\n&#32;&#9;\n<![CDATA[x]]></title><description>d</description>", true, 1, {"x"}, {"d"}},
+    {"TextBeforeCdataIsTheFirstChild", "1",
+     "<title>\nText <![CDATA[more]]></title><description>d</description>", true, 1, {"\nText "}, {"d"}},
+    // A CDATA section is a node whatever it holds, blanks only included.
+    {"BlankCdataSection", "1", "<title>\n<![CDATA[   ]]>\n</title><description>d</description>", true, 1,
+     {"   "}, {"d"}},
+    {"BlankCdataSectionBeforeAnother", "1",
+     "<title>\n<![CDATA[ ]]>\n<![CDATA[x]]></title><description>d</description>", true, 1, {" "}, {"d"}},
+    // A comment is a node as before: it gives an empty value.
+    {"BlankTextThenAComment", "1",
+     "<title>\n<!-- c -->\n<![CDATA[x]]></title><description>d</description>", true, 1, {}, {}},
+    // originalSize: blanks around a CDATA section go, a text run keeps its blanks and
+    // then is no integer.
+    {"SizeInCdataBetweenBlanks", "\n    <![CDATA[123]]>\n  ", "<title>t</title><description>d</description>",
+     true, 123, {"t"}, {"d"}},
+    {"SizeAfterABlankLine", "\n123", "<title>t</title><description>d</description>", false, 0, {}, {}},
+    {"SizeWithBlanksAroundDigits", " 123 ", "<title>t</title><description>d</description>", false, 0, {},
+     {}},
+    {"SizeInCdataWithBlanks", "\n<![CDATA[ 123]]>", "<title>t</title><description>d</description>", false,
+     0, {}, {}},
+    {"SizeOfBlanksOnly", "\n\t ", "<title>t</title><description>d</description>", false, 0, {}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, BlankText, ::testing::ValuesIn(kBlankCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class FeedLoad : public ::testing::Test {
 protected:

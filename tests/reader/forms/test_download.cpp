@@ -234,6 +234,31 @@ TEST_F(DownloadTest, TheRequestReachesTheServiceAsTheFormBuildsIt)
             + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(service_.Port()) + "\r\n\r\n");
 }
 
+// A feed whose name is longer than a file name may be (100 "€", 300 bytes) is stored
+// under a shortened name, and found there again.
+TEST_F(DownloadTest, AFeedWithAVeryLongNameKeepsItsOfflineCopy)
+{
+    std::string euros;
+    for (int i = 0; i < 100; ++i)
+        euros += "\xe2\x82\xac";
+    TForm2& form = FeedChoiceWith(
+        Settings("url=" + service_.BaseUrl() + "\r\ncosto=2\r\n", euros + "=" + kFeedUrl + "\r\n"), euros);
+    ASSERT_EQ(form.editurl->ItemIndex(), 0);
+    form.HTTPClient.SetTimeouts(5, 1);
+    Download(form);
+    EXPECT_TRUE(boxes_.Texts().empty()) << boxes_.Texts().front();
+    EXPECT_EQ(ListedTitles(), kNewTitles);
+    EXPECT_EQ(ReadWholeFile(OfflineCopyPath(euros)), Stored(kServedEnvelope));
+
+    boxes_.Answer(platform::IDNO);
+    form.Button1Click();
+    ASSERT_FALSE(boxes_.Texts().empty());
+    EXPECT_EQ(boxes_.Texts().front().rfind("E' già presente un feed RSS scaricato il ", 0), 0u)
+        << boxes_.Texts().front();
+    EXPECT_FALSE(form.DownloadRunning());
+    EXPECT_EQ(service_.Requests().size(), 1u);
+}
+
 TEST_F(DownloadTest, WhileTheBodyArrivesNeitherScaricaNorTheListChangeTheDownload)
 {
     service_.SetMode(ServiceMode::Trickle);

@@ -1,6 +1,7 @@
 // The titles form: its layout on the work area, the owner-drawn title rows checked
 // pixel by pixel, tapping titles, the full-text picture and the back picture.
 
+#include "feed/feedfile.h"
 #include "feed/rssitem.h"
 #include "forms/Unit1.h"
 #include "forms/Unit2.h"
@@ -19,7 +20,9 @@
 
 #include <functional>
 #include "gui_support.h"
+#include "temp_dir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -303,6 +306,39 @@ TEST_F(TitlesFormTest, TappingATitleShowsItsHeaderAndItsDescriptionOnce)
             EXPECT_EQ(form5_->memoHTML->Text(), entries[index].shown) << index << " tap " << tap;
             EXPECT_EQ(form5_->memoHTML->SelStart(), 1);
         }
+    }
+}
+
+// Feeds that wrap their values in blank lines around a CDATA section: the rows show the
+// titles and a tap shows the item's text.
+TEST_F(TitlesFormTest, TitlesAndTextsInCdataBetweenBlankLinesAreShown)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.File("feed.xml");
+    std::ofstream(path, std::ios::binary)
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quorva>\n<originalSize>\n  <![CDATA[900]]>\n"
+           "</originalSize>\n<rss version=\"2.0\"><channel>\n"
+           "<item>\n  <title>\n    <![CDATA[Headline text]]>\n  </title>\n"
+           "  <description>\n    <![CDATA[<p>Item text</p>]]>\n  </description>\n</item>\n"
+           "<item>\r\n\t<title>\r\n\t\t<![CDATA[Second]]>\r\n\t</title>\r\n"
+           "\t<description><![CDATA[<div>More <b>news</b> here</div>]]>\r\n\r\n</description>\r\n</item>\n"
+           "<item><title>\n  </title><description>\n  <![CDATA[never listed]]>\n</description></item>\n"
+           "<item><title>  Spaced  </title><description>  plain  </description></item>\n"
+           "</channel></rss>\n</Quorva>\n";
+    int32_t plainSize = 0;
+    ASSERT_TRUE(LoadFeedFile(*form5_, path, plainSize));
+    EXPECT_EQ(plainSize, 900);
+    const std::vector<std::string> titles = { "Headline text", "Second", TMyRSSitem("  Spaced  ", "").Title };
+    const std::vector<std::string> texts
+        = { "Item text", " here", TMyRSSitem("", "  plain  ").Description };
+    platform::TListBox* list = form5_->titoli;
+    ASSERT_EQ(list->count(), static_cast<int>(titles.size()));
+    form5_->Show();
+    QApplication::processEvents();
+    for (int index = 0; index < list->count(); ++index) {
+        EXPECT_EQ(list->item(index)->text().toStdString(), titles[index]);
+        Tap(list->viewport(), list->visualItemRect(list->item(index)).center());
+        EXPECT_EQ(form5_->memoHTML->Text(), titles[index] + "\r\n=============\r\n" + texts[index]) << index;
     }
 }
 

@@ -114,6 +114,75 @@ TEST(ProgramPaths, NamesOutsideTheCodePageDoNotShareAnOfflineCopy)
     }
 }
 
+// A feed name whose file name would pass the file system's 255 bytes is shortened:
+// its start, cut before a character, "~", 16 hex digits of the whole name and ".xml".
+TEST(ProgramPaths, LongFeedNamesAreShortenedWithinTheFileNameLimit)
+{
+    SetProgramDirectory("/opt/quorva");
+    const std::string folder = "/opt/quorva/oldRSS/";
+    std::string euros;
+    for (int i = 0; i < 100; ++i)
+        euros += "\xe2\x82\xac"; // 100 "€", 300 bytes
+    const struct {
+        std::string name;
+        std::size_t kept; // bytes of the name kept before "~"; 0: the name is unchanged
+    } cases[] = {
+        { std::string(251, 'a'), 0 }, // 255 bytes with ".xml": fits
+        { std::string(249, 'a') + "\xc3\xa8", 0 },
+        { std::string(252, 'a'), 234 },
+        { std::string(300, 'b'), 234 },
+        { euros, 234 }, // the cut falls between two characters
+        { "a" + euros, 232 }, // it would fall after two bytes of a "€"
+        { "ab" + euros, 233 }, // ... after one byte
+        { "abc" + euros.substr(0, 231) + "\xf0\x9f\x93\xb0" + euros, 234 },
+        { "abc" + euros.substr(0, 228) + "\xf0\x9f\x93\xb0" + euros, 231 }, // inside a 4-byte one
+        { std::string(240, 'c') + "/:" + std::string(20, 'd'), 234 }, // made safe first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.size());
+        const std::string path = OfflineCopyPath(c.name);
+        ASSERT_EQ(path.substr(0, folder.size()), folder);
+        const std::string file = path.substr(folder.size());
+        EXPECT_LE(file.size(), 255u);
+        EXPECT_EQ(OfflineCopyPath(c.name), path);
+        if (c.kept == 0) {
+            EXPECT_EQ(file, c.name + ".xml");
+            continue;
+        }
+        ASSERT_EQ(file.size(), c.kept + 1 + 16 + 4);
+        EXPECT_EQ(file.substr(0, c.kept), SafeFeedFileName(c.name).substr(0, c.kept));
+        EXPECT_EQ(file[c.kept], '~');
+        EXPECT_EQ(file.find_first_not_of("0123456789abcdef", c.kept + 1), c.kept + 17);
+        EXPECT_EQ(file.substr(c.kept + 17), ".xml");
+    }
+}
+
+TEST(ProgramPaths, LongFeedNamesThatShareTheirStartKeepOneCopyEach)
+{
+    TempDir dir;
+    SetProgramDirectory(dir.Path().string());
+    ASSERT_TRUE(fs::create_directory(OfflineStoreFolder()));
+    std::string euros;
+    for (int i = 0; i < 100; ++i)
+        euros += "\xe2\x82\xac";
+    const std::string names[] = { euros, euros + "1", euros + "2", euros.substr(3) + "x", std::string(400, 'n'),
+        std::string(399, 'n') + "m" };
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        for (std::size_t j = i + 1; j < std::size(names); ++j)
+            EXPECT_NE(OfflineCopyPath(names[i]), OfflineCopyPath(names[j])) << i << " " << j;
+    }
+    // Each is a name the file system takes.
+    for (const std::string& name : names) {
+        std::ofstream copy(OfflineCopyPath(name));
+        copy << "x";
+        EXPECT_TRUE(copy.good()) << name.size();
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(OfflineStoreFolder()))
+        ++files;
+    EXPECT_EQ(files, std::size(names));
+}
+
 // Only the feed's part of the path is made safe: a program folder whose name is no
 // UTF-8 at all is the folder the copy lives in, the same one that holds the offline
 // store.
