@@ -54,6 +54,19 @@ public:
     // a transfer runs, ends the request with an error. Defaults 30 and 60; each is
     // kept between 1 and 1000000.
     void SetTimeouts(int connectSeconds, int idleSeconds);
+    // The least rate of an answer: once a transfer has run for windowSeconds, fewer
+    // than bytesPerSecond times windowSeconds bytes of the answer (headers and body)
+    // within the last windowSeconds end the request with an error; when no byte came
+    // at all for idleSeconds, the idle limit's error is the one reported. Defaults 60
+    // and 10; the window is kept between 1 and 1000000, the rate between 0 (no such
+    // limit) and 1000000.
+    void SetLeastRate(int windowSeconds, int bytesPerSecond);
+    // The most body bytes that one answer may bring (no limit unless set): an answer
+    // that declares a larger Content-Length ends before its body, one whose body grows
+    // past the limit ends before the piece that would pass it; the error event says
+    // "The answer is larger than <limit>" (in MiB when the limit is a whole number of
+    // them, else in bytes) and the connection is closed.
+    void SetMaxBodyBytes(uint64_t limit);
 
     void SetOnProcessHeaders(HeadersHandler handler);
     void SetOnInput(InputHandler handler);
@@ -63,7 +76,10 @@ public:
     // Sends GET URI to Host:Port. Returns at once; the answer arrives as events:
     // ProcessHeaders once, Input for each piece of the body in order, then DoneInput,
     // or Error (exactly once) for any failure, also a host or port that cannot be used.
-    // An HTTP error status is no failure: its body is delivered like any other.
+    // An HTTP error status is no failure: its body is delivered like any other. A
+    // Content-Length that is not one decimal number up to 4294967295 (blanks and tabs
+    // around it aside; the same number repeated in a list or a second field is one
+    // number) ends the request before its body.
     // A request still running is ended first, without an event. After DoneInput the
     // connection stays open for the next request until Disconnect.
     void SendRequest();
