@@ -39,8 +39,7 @@ enum class ServiceMode {
     WrongLength, // as ContentLength, the gzip trailer's length (last 4 bytes) + 1
     Truncated, // as ContentLength, only the first half of the gzip stream
     Plain, // as ContentLength, the envelope itself, not compressed
-    BadLength, // 200, the Content-Length fields of SetLengthFields (by default one, "many"),
-               // the body, then a close
+    BadLength, // 200, the Content-Length fields of SetLengthFields ("many"), the body, a close
     Endless, // 200, no length: the body again and again until the client goes
     SlowBody, // the headers (Content-Length) at once, then the body one byte per trickle pause
     HugeHeader, // as ContentLength, with a header line of 8 MiB before the others
