@@ -6,8 +6,11 @@
 // counted and checked, not kept, so the memory figure is the client's own. Prints, for
 // each framing, the best of a few runs: the time from the request to the end, the
 // throughput, the longest gap between the ticks of a 10 ms timer while the body
-// arrives, and the growth of the peak resident memory. Goals: the longest gap within
-// 100 ms, the memory growth within 32 MB. The exit status is 1 when a goal is missed.
+// arrives, and the growth of the peak resident memory. Then a service that sends the
+// body again and again without end, against the reader's limit of 256 MiB: the time
+// until the client ends it with its error, and the same gap and memory figures. Goals:
+// the longest gap within 100 ms, the memory growth within 32 MB. The exit status is 1
+// when a goal is missed.
 //
 //   bench_client [megabytes]   (default 50)
 
@@ -21,10 +24,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
+#include <limits>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -36,6 +40,8 @@ namespace {
 constexpr int kRuns = 3;
 constexpr double kGapGoalMs = 100.0;
 constexpr double kMemoryGoalMb = 32.0;
+// The reader's limit on one answer's body (feed::kMaxReceivedBytes).
+constexpr uint64_t kBodyLimit = uint64_t { 256 } << 20;
 
 using Clock = std::chrono::steady_clock;
 
@@ -52,11 +58,13 @@ struct Figures {
     size_t bytes = 0;
     uLong crc = 0;
     bool ok = false;
+    std::string error; // the error event's message
 };
 
-Figures Fetch(const std::string& url)
+Figures Fetch(const std::string& url, uint64_t limit = std::numeric_limits<uint64_t>::max())
 {
     net::THTTPClient client;
+    client.SetMaxBodyBytes(limit);
     const net::UrlParts parts = net::SplitUrl(url);
     client.SetHost(parts.host);
     client.SetPort(parts.port);
@@ -79,7 +87,7 @@ Figures Fetch(const std::string& url)
         loop.quit();
     });
     client.SetOnError([&](const std::string& message, net::THTTPClient&) {
-        std::cerr << "error: " << message << "\n";
+        figures.error = message;
         loop.quit();
     });
     QTimer ticker;
@@ -138,7 +146,8 @@ int main(int argc, char** argv)
         for (int run = 0; run < kRuns; ++run) {
             const Figures figures = Fetch(service.BaseUrl() + "core.php?big");
             if (!figures.ok || figures.bytes != size || figures.crc != expected) {
-                std::printf("  %-15s FAILED: %zu bytes received\n", mode, figures.bytes);
+                std::printf(
+                    "  %-15s FAILED: %zu bytes received %s\n", mode, figures.bytes, figures.error.c_str());
                 goalsMet = false;
                 break;
             }
@@ -152,6 +161,24 @@ int main(int argc, char** argv)
             mode, best.seconds, static_cast<double>(size) / (1 << 20) / best.seconds, worstGap, kGapGoalMs,
             growth, kMemoryGoalMb);
         goalsMet = goalsMet && worstGap <= kGapGoalMs && growth <= kMemoryGoalMb;
+    }
+
+    {
+        testing_support::ServiceProcess service({ "--mode", "endless", "--body", "big", dir.File("body") });
+        const double baseline = PeakRssMb();
+        const Figures figures = Fetch(service.BaseUrl() + "core.php?big", kBodyLimit);
+        const double growth = PeakRssMb() - baseline;
+        const bool ended
+            = figures.error == "The answer is larger than 256 MiB" && figures.bytes <= kBodyLimit;
+        if (ended)
+            std::printf("  %-15s ended after %.0f MB in %.3f s  longest tick gap %.1f ms (goal %.0f)  peak "
+                        "memory +%.1f MB (goal %.0f)\n",
+                "endless", static_cast<double>(figures.bytes) / (1 << 20), figures.seconds,
+                figures.longestGapMs, kGapGoalMs, growth, kMemoryGoalMb);
+        else
+            std::printf(
+                "  %-15s FAILED: %zu bytes received %s\n", "endless", figures.bytes, figures.error.c_str());
+        goalsMet = goalsMet && ended && figures.longestGapMs <= kGapGoalMs && growth <= kMemoryGoalMb;
     }
     std::printf("%s\n", goalsMet ? "goals met" : "GOAL MISSED");
     return goalsMet ? 0 : 1;

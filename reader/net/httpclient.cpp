@@ -17,8 +17,13 @@
 #include <chrono>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <numeric>
+#include <optional>
+#include <string_view>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -32,6 +37,20 @@ using Clock = std::chrono::steady_clock;
 
 // The longest limit, so that it fits a timer's milliseconds.
 constexpr int kMaxLimitSeconds = 1000000;
+constexpr int kMaxLeastRate = 1000000;
+
+// The least rate is measured over the window in this many steps.
+constexpr int kRateSlots = 20;
+
+constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
+constexpr uint64_t kMiB = uint64_t { 1 } << 20;
+
+// The largest body length that the reader keeps (its declared length is 32 bits).
+constexpr uint64_t kMaxContentLength = 4294967295u;
+
+const std::string kInvalidLength = "The server's answer is not HTTP: invalid Content-Length";
+const std::string kHeadersTooLarge = "The server's answer is not HTTP: the headers are too large";
+const std::string kTooSlow = "Timed out: the answer is too slow";
 
 struct MultiDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
@@ -57,48 +76,56 @@ template <class Value> bool Set(CURL* easy, CURLoption option, Value value)
     return curl_easy_setopt(easy, option, value) == CURLE_OK;
 }
 
-// The text begins with prefix, the case of ASCII letters aside.
-bool StartsWithNoCase(std::string_view text, std::string_view prefix)
+std::string_view TrimmedBlanks(std::string_view text)
 {
-    return text.size() >= prefix.size() && platform::SameTextNoCase(text.substr(0, prefix.size()), prefix);
+    const size_t begin = text.find_first_not_of(" \t");
+    if (begin == std::string_view::npos)
+        return {};
+    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
 }
 
-// The port text after the host's ":": empty gives the default, decimal digits give
-// their value when it is 1 to 65535; anything else gives 0, which no request is sent to.
-uint16_t ReadPort(const std::string& text, uint16_t defaultPort)
+// A Content-Length value: one run of decimal digits up to kMaxContentLength, or a list
+// of the same run separated by commas (HTTP takes it as that one value); blanks and
+// tabs around each. Nothing for any other text.
+std::optional<uint64_t> ReadContentLength(std::string_view value)
 {
-    if (text.empty())
-        return defaultPort;
-    unsigned long value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return 0;
-        value = value * 10 + static_cast<unsigned long>(c - '0');
-        if (value > 65535)
-            return 0;
+    std::optional<uint64_t> length;
+    for (size_t at = 0;;) {
+        const size_t comma = value.find(',', at);
+        const std::string_view element
+            = TrimmedBlanks(value.substr(at, comma == std::string_view::npos ? comma : comma - at));
+        if (element.empty())
+            return std::nullopt;
+        uint64_t number = 0;
+        for (char c : element) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            number = number * 10 + static_cast<uint64_t>(c - '0');
+            if (number > kMaxContentLength)
+                return std::nullopt;
+        }
+        if (length && *length != number)
+            return std::nullopt;
+        length = number;
+        if (comma == std::string_view::npos)
+            return length;
+        at = comma + 1;
     }
-    return static_cast<uint16_t>(value);
 }
 
-// A host name as it may stand in an address: letters, digits, "-", "." and "_". Anything
-// else ("@", "?", "#", blanks, control characters) could make libcurl connect elsewhere
-// than the Host header says.
-bool ValidHost(const std::string& host)
+// A TCP socket whose connection is made (not the socket pair of a name lookup).
+bool ConnectedTcp(curl_socket_t socket)
 {
-    if (host.empty())
-        return false;
-    for (unsigned char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'
-            || c == '.' || c == '_';
-        if (!ok)
-            return false;
-    }
-    return true;
+    sockaddr_storage address {};
+    socklen_t length = sizeof address;
+    return ::getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0
+        && (address.ss_family == AF_INET || address.ss_family == AF_INET6);
 }
 
-std::string HostHeaderValue(const std::string& host, uint16_t port)
+// The size of a body limit as the error tells it.
+std::string SizeText(uint64_t bytes)
 {
-    return port == 80 ? host : host + ":" + std::to_string(port);
+    return bytes % kMiB == 0 ? std::to_string(bytes / kMiB) + " MiB" : std::to_string(bytes) + " bytes";
 }
 
 std::string TrimmedLine(const char* data, size_t size)
@@ -114,44 +141,6 @@ std::string TrimmedLine(const char* data, size_t size)
 }
 
 } // namespace
-
-UrlParts SplitUrl(const std::string& url)
-{
-    UrlParts parts;
-    size_t start = 7;
-    if (StartsWithNoCase(url, "https://")) {
-        start = 8;
-        parts.secure = true;
-        parts.port = 443;
-    }
-    const std::string rest = url.size() > start ? url.substr(start) : std::string();
-    const size_t slash = rest.find('/');
-    const std::string hostPart = rest.substr(0, slash);
-    const std::string path = slash == std::string::npos ? std::string("/") : rest.substr(slash);
-
-    parts.uri.reserve(path.size());
-    for (char c : path) {
-        if (c == ' ')
-            parts.uri += "%20";
-        else
-            parts.uri += c;
-    }
-
-    const size_t colon = hostPart.find(':');
-    if (colon == std::string::npos) {
-        parts.host = hostPart;
-    } else {
-        parts.host = hostPart.substr(0, colon);
-        parts.port = ReadPort(hostPart.substr(colon + 1), parts.port);
-    }
-    return parts;
-}
-
-std::string RequestBytes(const std::string& host, uint16_t port, const std::string& uri)
-{
-    return "GET " + (uri.empty() ? std::string("/") : uri)
-        + " HTTP/1.1\r\nHost: " + HostHeaderValue(host, port) + "\r\n\r\n";
-}
 
 struct THTTPClient::Impl {
     struct Event {
@@ -172,6 +161,7 @@ struct THTTPClient::Impl {
         QObject::connect(&curlTimer_, &QTimer::timeout, [this] { OnCurlTimer(); });
         idleTimer_.setSingleShot(true);
         QObject::connect(&idleTimer_, &QTimer::timeout, [this] { OnIdleTimer(); });
+        QObject::connect(&rateTimer_, &QTimer::timeout, [this] { OnRateTimer(); });
         deliverTimer_.setSingleShot(true);
         QObject::connect(&deliverTimer_, &QTimer::timeout, [this] { Deliver(); });
     }
@@ -214,6 +204,7 @@ struct THTTPClient::Impl {
         requestHeaders_.reset();
         connectTo_.reset();
         idleTimer_.stop();
+        rateTimer_.stop();
     }
 
     // Ends the running transfer, if any, and drops its undelivered events.
@@ -317,6 +308,13 @@ struct THTTPClient::Impl {
         responseHeaders_.clear();
         headersDone_ = false;
         connected_ = false;
+        tcpConnected_ = false;
+        declaredLength_.reset();
+        lengthHeader_ = false;
+        bodyBytes_ = 0;
+        refusal_.clear();
+        slotBytes_ = 0;
+        rateSlots_.clear();
     }
 
     // --- libcurl's callbacks: they collect, nothing more ----------------------------
@@ -341,59 +339,96 @@ struct THTTPClient::Impl {
     {
         Impl* impl = static_cast<Impl*>(userp);
         impl->connected_ = true;
-        impl->Touch();
+        impl->Touch(0);
         impl->idleTimer_.start(impl->idleSeconds * 1000);
+        if (impl->leastRate > 0)
+            impl->rateTimer_.start(impl->rateWindowSeconds * 1000 / kRateSlots);
         return CURL_PREREQFUNC_OK;
     }
 
+    // A count other than the one given ends the transfer (CURLE_WRITE_ERROR).
     static size_t HeaderCallback(char* data, size_t size, size_t count, void* userp)
     {
-        static_cast<Impl*>(userp)->HeaderLine(data, size * count);
-        return size * count;
+        return static_cast<Impl*>(userp)->HeaderLine(data, size * count) ? size * count : 0;
     }
 
     static size_t WriteCallback(char* data, size_t size, size_t count, void* userp)
     {
-        static_cast<Impl*>(userp)->BodyBytes(data, size * count);
-        return size * count;
+        return static_cast<Impl*>(userp)->BodyBytes(data, size * count) ? size * count : 0;
     }
 
-    void HeaderLine(const char* data, size_t size)
+    // Ends the transfer from inside a callback of libcurl: the message is the error.
+    bool Refuse(const std::string& message)
     {
-        Touch();
+        refusal_ = message;
+        return false;
+    }
+
+    // One line of the answer's head; false when the answer is refused.
+    bool HeaderLine(const char* data, size_t size)
+    {
+        Touch(size);
         if (headersDone_ || size == 0)
-            return; // trailers of a chunked body
+            return true; // trailers of a chunked body
         const std::string line = TrimmedLine(data, size);
         if (size >= 5 && std::memcmp(data, "HTTP/", 5) == 0) {
             // A status line; an interim (1xx) answer's headers are dropped with it.
             responseHeaders_.clear();
             const size_t blank = line.find(' ');
             status_ = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
-            return;
+            lengthHeader_ = false;
+            declaredLength_.reset();
+            return true;
         }
         if (line.empty()) {
             if (status_ >= 100 && status_ < 200)
-                return; // the final answer follows
+                return true; // the final answer follows
             headersDone_ = true;
             events_.push_back({ Event::Headers, {} });
-            return;
+            return true;
         }
         if ((data[0] == ' ' || data[0] == '\t') && !responseHeaders_.empty()) {
+            if (lengthHeader_)
+                return Refuse(kInvalidLength); // "12" folded onto "34" is no number
             responseHeaders_.back().second += " " + line; // a folded continuation line
-            return;
+            return true;
         }
+        lengthHeader_ = false;
         const size_t colon = line.find(':');
         if (colon == std::string::npos)
-            return;
+            return true;
         responseHeaders_.emplace_back(
             TrimmedLine(line.data(), colon), TrimmedLine(line.data() + colon + 1, line.size() - colon - 1));
+        if (platform::SameTextNoCase(responseHeaders_.back().first, "Content-Length"))
+            return LengthHeader(responseHeaders_.back().second);
+        return true;
     }
 
-    void BodyBytes(const char* data, size_t size)
+    // libcurl frames the body by the leading digits of a Content-Length and takes the
+    // last of two; the answer is refused instead, before any byte of its body.
+    bool LengthHeader(const std::string& value)
     {
-        Touch();
+        lengthHeader_ = true;
+        const std::optional<uint64_t> length = ReadContentLength(value);
+        if (!length || (declaredLength_ && *declaredLength_ != *length))
+            return Refuse(kInvalidLength);
+        declaredLength_ = length;
+        if (*length > maxBodyBytes)
+            return Refuse(TooLargeMessage());
+        return true;
+    }
+
+    std::string TooLargeMessage() const { return "The answer is larger than " + SizeText(maxBodyBytes); }
+
+    // A piece of the body; false when it would pass the limit.
+    bool BodyBytes(const char* data, size_t size)
+    {
+        Touch(size);
         if (size == 0)
-            return;
+            return true;
+        if (size > maxBodyBytes - bodyBytes_)
+            return Refuse(TooLargeMessage());
+        bodyBytes_ += size;
         if (events_.empty() || events_.back().kind != Event::Input) {
             Event piece { Event::Input, std::move(spare_) };
             spare_ = {};
@@ -401,12 +436,21 @@ struct THTTPClient::Impl {
             events_.push_back(std::move(piece));
         }
         events_.back().text.append(data, size);
+        return true;
     }
 
-    void Touch() { lastByte_ = Clock::now(); }
+    void Touch(size_t bytes)
+    {
+        lastByte_ = Clock::now();
+        slotBytes_ += bytes;
+    }
 
     void Watch(curl_socket_t socket, int what)
     {
+        // libcurl reports no connection time before the TLS handshake is done; a socket
+        // it watches after connecting tells that the TCP part was made.
+        if (!connected_ && !tcpConnected_ && what != CURL_POLL_REMOVE)
+            tcpConnected_ = ConnectedTcp(socket);
         if (what == CURL_POLL_REMOVE) {
             auto found = sockets_.find(socket);
             if (found != sockets_.end()) {
@@ -485,6 +529,27 @@ struct THTTPClient::Impl {
         Deliver();
     }
 
+    // One step of the least-rate window: the bytes of the last window against the rate.
+    void OnRateTimer()
+    {
+        if (!easy_)
+            return;
+        rateSlots_.push_back(std::exchange(slotBytes_, 0));
+        if (rateSlots_.size() > static_cast<size_t>(kRateSlots))
+            rateSlots_.pop_front();
+        if (rateSlots_.size() < static_cast<size_t>(kRateSlots))
+            return;
+        const uint64_t received = std::accumulate(rateSlots_.begin(), rateSlots_.end(), uint64_t { 0 });
+        if (received >= static_cast<uint64_t>(leastRate) * static_cast<uint64_t>(rateWindowSeconds))
+            return;
+        if (Clock::now() - lastByte_ >= std::chrono::seconds(idleSeconds)) {
+            OnIdleTimer(); // nothing at all: the idle limit has the more exact message
+            return;
+        }
+        AbortTransfer(kTooSlow);
+        Deliver();
+    }
+
     void AfterAction()
     {
         if (multi_ && easy_) {
@@ -503,6 +568,10 @@ struct THTTPClient::Impl {
     // The transfer has ended in libcurl: its last event joins the queue.
     void Finish(CURLcode result)
     {
+        if (!refusal_.empty()) {
+            AbortTransfer(refusal_);
+            return;
+        }
         if (result == CURLE_OK) {
             DropTransfer();
             events_.push_back({ Event::Done, {} });
@@ -545,6 +614,9 @@ struct THTTPClient::Impl {
             return "Could not connect to " + where
                 + (osError ? ": " + std::string(std::strerror(osError)) : "");
         case CURLE_OPERATION_TIMEDOUT:
+            if (!connected_ && secure && tcpConnected_)
+                return "Timed out: the secure connection could not be set up within "
+                    + std::to_string(connectSeconds) + " s";
             if (!connected_)
                 return "Timed out: no connection to " + where + " within " + std::to_string(connectSeconds)
                     + " s";
@@ -556,6 +628,9 @@ struct THTTPClient::Impl {
                                 : "Connection closed before the answer's headers";
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
+            // libcurl's bound on all header lines together.
+            if (!headersDone_ && detail.find("Too large response headers") != std::string::npos)
+                return kHeadersTooLarge;
             if (osError == ECONNRESET || osError == EPIPE)
                 return headersDone_ ? "Connection reset by the server before the end of the answer"
                                     : "Connection reset by the server before the answer's headers";
@@ -567,10 +642,15 @@ struct THTTPClient::Impl {
         case CURLE_SSL_CACERT_BADFILE:
             return "The certificate store cannot be read: " + detail;
         case CURLE_WEIRD_SERVER_REPLY:
+            // libcurl refuses a Content-Length with no leading digit itself.
+            if (detail.find("Content-Length") != std::string::npos)
+                return kInvalidLength;
+            return "The server's answer is not HTTP: " + detail;
         case CURLE_UNSUPPORTED_PROTOCOL:
             return "The server's answer is not HTTP: " + detail;
         case CURLE_OUT_OF_MEMORY:
-            return "Out of memory";
+            // libcurl's bound on one header line is reported as a failure of memory.
+            return headersDone_ ? "Out of memory" : kHeadersTooLarge;
         default:
             return "Network error: " + detail;
         }
@@ -643,6 +723,9 @@ struct THTTPClient::Impl {
     uint16_t connectPort = 0;
     int connectSeconds = 30;
     int idleSeconds = 60;
+    int rateWindowSeconds = 60;
+    int leastRate = 10;
+    uint64_t maxBodyBytes = kNoLimit;
     HeadersHandler onHeaders;
     InputHandler onInput;
     DoneHandler onDone;
@@ -657,15 +740,23 @@ struct THTTPClient::Impl {
     std::map<curl_socket_t, SocketWatch> sockets_;
     QTimer curlTimer_;
     QTimer idleTimer_;
+    QTimer rateTimer_;
     QTimer deliverTimer_;
     Clock::time_point lastByte_;
-    bool connected_ = false;
+    uint64_t slotBytes_ = 0; // bytes since the last step of the least-rate window
+    std::deque<uint64_t> rateSlots_; // bytes of each step, the last kRateSlots of them
+    bool connected_ = false; // the request is being sent (every handshake done)
+    bool tcpConnected_ = false; // a TCP connection is made
     bool active_ = false;
 
     // The answer.
     int status_ = 0;
     std::vector<std::pair<std::string, std::string>> responseHeaders_;
     bool headersDone_ = false;
+    std::optional<uint64_t> declaredLength_;
+    bool lengthHeader_ = false; // the last header line was a Content-Length
+    uint64_t bodyBytes_ = 0; // body bytes taken so far
+    std::string refusal_; // why a callback ended the transfer
 
     // Events not yet handed out.
     std::deque<Event> events_;
@@ -725,6 +816,15 @@ void THTTPClient::SetTimeouts(int connectSeconds, int idleSeconds)
 {
     impl_->connectSeconds = std::clamp(connectSeconds, 1, kMaxLimitSeconds);
     impl_->idleSeconds = std::clamp(idleSeconds, 1, kMaxLimitSeconds);
+}
+void THTTPClient::SetLeastRate(int windowSeconds, int bytesPerSecond)
+{
+    impl_->rateWindowSeconds = std::clamp(windowSeconds, 1, kMaxLimitSeconds);
+    impl_->leastRate = std::clamp(bytesPerSecond, 0, kMaxLeastRate);
+}
+void THTTPClient::SetMaxBodyBytes(uint64_t limit)
+{
+    impl_->maxBodyBytes = limit;
 }
 void THTTPClient::SetOnProcessHeaders(HeadersHandler handler)
 {

@@ -4,6 +4,8 @@
 // application's event loop (headers once, body pieces in order, then either the
 // body's end or one error).
 
+#include "net/url.h"
+
 #include <QObject>
 
 #include <cstdint>
@@ -12,29 +14,6 @@
 #include <string>
 
 namespace net {
-
-// The parts of a request URL as the client's splitter gives them.
-struct UrlParts {
-    std::string host;
-    uint16_t port = 80;
-    std::string uri; // from the first "/" after the host, blanks as "%20"
-    bool secure = false; // the URL began with "https://"
-};
-
-// The first seven characters are taken as the scheme, eight for "https://" (default
-// port 443 then; the scheme's letters in either case); the host runs to the next "/";
-// ":port" after the host is read as a 16-bit value; in the path every blank becomes
-// "%20" and nothing else changes.
-// A port that is empty keeps the default; one that is not all decimal digits, or is 0
-// or above 65535, gives port 0, to which SendRequest refuses to connect (error event).
-// A URL without "/" after the host gets the path "/"; one shorter than its scheme
-// gives an empty host.
-UrlParts SplitUrl(const std::string& url);
-
-// The request as it goes on the wire: "GET <uri> HTTP/1.1", "Host: <host>" with
-// ":<port>" when the port is not 80, an empty line; CR LF line ends. An empty uri is
-// sent as "/".
-std::string RequestBytes(const std::string& host, uint16_t port, const std::string& uri);
 
 class THTTPClient : public QObject {
     Q_OBJECT
@@ -75,6 +54,19 @@ public:
     // a transfer runs, ends the request with an error. Defaults 30 and 60; each is
     // kept between 1 and 1000000.
     void SetTimeouts(int connectSeconds, int idleSeconds);
+    // The least rate of an answer: once a transfer has run for windowSeconds, fewer
+    // than bytesPerSecond times windowSeconds bytes of the answer (headers and body)
+    // within the last windowSeconds end the request with an error; when no byte came
+    // at all for idleSeconds, the idle limit's error is the one reported. Defaults 60
+    // and 10; the window is kept between 1 and 1000000, the rate between 0 (no such
+    // limit) and 1000000.
+    void SetLeastRate(int windowSeconds, int bytesPerSecond);
+    // The most body bytes that one answer may bring (no limit unless set): an answer
+    // that declares a larger Content-Length ends before its body, one whose body grows
+    // past the limit ends before the piece that would pass it; the error event says
+    // "The answer is larger than <limit>" (in MiB when the limit is a whole number of
+    // them, else in bytes) and the connection is closed.
+    void SetMaxBodyBytes(uint64_t limit);
 
     void SetOnProcessHeaders(HeadersHandler handler);
     void SetOnInput(InputHandler handler);
@@ -84,7 +76,10 @@ public:
     // Sends GET URI to Host:Port. Returns at once; the answer arrives as events:
     // ProcessHeaders once, Input for each piece of the body in order, then DoneInput,
     // or Error (exactly once) for any failure, also a host or port that cannot be used.
-    // An HTTP error status is no failure: its body is delivered like any other.
+    // An HTTP error status is no failure: its body is delivered like any other. A
+    // Content-Length that is not one decimal number up to 4294967295 (blanks and tabs
+    // around it aside; the same number repeated in a list or a second field is one
+    // number) ends the request before its body.
     // A request still running is ended first, without an event. After DoneInput the
     // connection stays open for the next request until Disconnect.
     void SendRequest();

@@ -30,7 +30,7 @@ namespace testing_support {
 
 namespace {
 
-constexpr std::array<std::pair<ServiceMode, std::string_view>, 18> kModeNames { {
+constexpr std::array<std::pair<ServiceMode, std::string_view>, 22> kModeNames { {
     { ServiceMode::ContentLength, "content-length" },
     { ServiceMode::Chunked, "chunked" },
     { ServiceMode::CloseDelimited, "close-delimited" },
@@ -49,6 +49,10 @@ constexpr std::array<std::pair<ServiceMode, std::string_view>, 18> kModeNames { 
     { ServiceMode::Truncated, "truncated" },
     { ServiceMode::Plain, "plain" },
     { ServiceMode::BadLength, "bad-length" },
+    { ServiceMode::Endless, "endless" },
+    { ServiceMode::SlowBody, "slow-body" },
+    { ServiceMode::HugeHeader, "huge-header" },
+    { ServiceMode::ManyHeaders, "many-headers" },
 } };
 
 constexpr size_t kMaxRequest = 64 * 1024;
@@ -216,6 +220,7 @@ struct CompressionService::State {
     std::map<std::string, Feed> feeds;
     ServiceMode mode = ServiceMode::ContentLength;
     std::chrono::microseconds trickleDelay { 300 };
+    std::vector<std::string> lengthFields { "many" };
     std::unique_ptr<SSL_CTX, SslCtxDeleter> tls;
     std::unique_ptr<TempDir> tlsDir;
     std::vector<std::string> requests;
@@ -356,6 +361,7 @@ struct CompressionService::State {
 
         ServiceMode current;
         std::chrono::microseconds delay;
+        std::vector<std::string> givenLengths;
         std::shared_ptr<const std::string> body;
         {
             std::lock_guard lock(mutex);
@@ -364,6 +370,7 @@ struct CompressionService::State {
                 std::ofstream(requestLog, std::ios::binary | std::ios::app) << request;
             current = mode;
             delay = trickleDelay;
+            givenLengths = lengthFields;
             const size_t first = request.find(' ');
             const size_t second = request.find(' ', first + 1);
             const std::string target
@@ -407,10 +414,31 @@ struct CompressionService::State {
                 StatusHead("200 OK", type + "Content-Encoding: gzip\r\n" + LengthField(body->size())))
                 && connection.Send(*body);
             break;
-        case ServiceMode::BadLength:
-            connection.Send(StatusHead("200 OK", type + "Content-Length: many\r\n"))
-                && connection.Send(*body);
+        case ServiceMode::BadLength: {
+            std::string fields = type;
+            for (const std::string& value : givenLengths)
+                fields += "Content-Length: " + value + "\r\n";
+            connection.Send(StatusHead("200 OK", fields)) && connection.Send(*body);
             break;
+        }
+        case ServiceMode::Endless: {
+            bool open = connection.Send(StatusHead("200 OK", type));
+            while (open)
+                open = connection.Send(*body);
+            break;
+        }
+        case ServiceMode::HugeHeader:
+        case ServiceMode::ManyHeaders: {
+            // 8 MiB of filler fields after the status line.
+            const size_t lineSize = current == ServiceMode::HugeHeader ? 8u << 20 : 1024;
+            const std::string filler = "X-Filler: " + std::string(lineSize - 12, 'a') + "\r\n";
+            bool open = connection.Send("HTTP/1.1 200 OK\r\n");
+            for (size_t sent = 0; open && sent < (8u << 20); sent += filler.size())
+                open = connection.Send(filler);
+            if (open && connection.Send(lengthHead.substr(lengthHead.find("\r\n") + 2)))
+                connection.Send(*body);
+            break;
+        }
         case ServiceMode::Interim:
             connection.Send("HTTP/1.1 100 Continue\r\n\r\n") && connection.Send(lengthHead)
                 && connection.Send(*body);
@@ -430,8 +458,12 @@ struct CompressionService::State {
             connection.Send(lengthHead);
             WaitForClose(fd, connection);
             return;
-        case ServiceMode::Trickle: {
-            const std::string answer = lengthHead + *body;
+        case ServiceMode::Trickle:
+        case ServiceMode::SlowBody: {
+            const bool slowHead = current == ServiceMode::Trickle;
+            if (!slowHead && !connection.Send(lengthHead))
+                return;
+            const std::string answer = slowHead ? lengthHead + *body : *body;
             for (char c : answer)
                 if (!connection.Send(&c, 1) || !Pause(delay))
                     return;
@@ -551,6 +583,12 @@ void CompressionService::SetTrickleDelay(std::chrono::microseconds delay)
     state_->trickleDelay = delay;
 }
 
+void CompressionService::SetLengthFields(std::vector<std::string> values)
+{
+    std::lock_guard lock(state_->mutex);
+    state_->lengthFields = std::move(values);
+}
+
 std::string CompressionService::EnableTls(const std::vector<std::string>& names)
 {
     const TestCertificates pki = MakeTestCertificates(names);
@@ -596,6 +634,12 @@ std::vector<std::string> CompressionService::Requests() const
 {
     std::lock_guard lock(state_->mutex);
     return state_->requests;
+}
+
+size_t CompressionService::OpenConnections() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->openFds.size();
 }
 
 } // namespace testing_support

@@ -39,14 +39,18 @@ enum class ServiceMode {
     WrongLength, // as ContentLength, the gzip trailer's length (last 4 bytes) + 1
     Truncated, // as ContentLength, only the first half of the gzip stream
     Plain, // as ContentLength, the envelope itself, not compressed
-    BadLength, // 200, a Content-Length that is no number, the body, then a close
+    BadLength, // 200, the Content-Length fields of SetLengthFields ("many"), the body, a close
+    Endless, // 200, no length: the body again and again until the client goes
+    SlowBody, // the headers (Content-Length) at once, then the body one byte per trickle pause
+    HugeHeader, // as ContentLength, with a header line of 8 MiB before the others
+    ManyHeaders, // as ContentLength, with 8 MiB of header lines of 1 KiB before the others
 };
 
 // The names of the modes on the command line: "content-length", "chunked",
 // "close-delimited", "content-encoding", "interim", "not-found", "close-before-headers",
 // "close-mid-body", "close-mid-chunked", "reset-mid-body", "stall-after-headers",
 // "stall-before-headers", "trickle", "wrong-crc", "wrong-length", "truncated", "plain",
-// "bad-length".
+// "bad-length", "endless", "slow-body", "huge-header", "many-headers".
 std::string_view ServiceModeName(ServiceMode mode);
 std::optional<ServiceMode> ServiceModeFromName(std::string_view name);
 
@@ -82,8 +86,10 @@ public:
 
     void SetMode(ServiceMode mode);
     ServiceMode Mode() const;
-    // The pause after each byte in Trickle mode (default 300 microseconds).
+    // The pause after each byte in Trickle and SlowBody mode (default 300 microseconds).
     void SetTrickleDelay(std::chrono::microseconds delay);
+    // The values of the Content-Length fields in BadLength mode, one field each, in order.
+    void SetLengthFields(std::vector<std::string> values);
 
     // From now on the service speaks TLS with a server certificate for names, signed
     // by an authority made here. Returns the path of the authority's certificate (PEM),
@@ -92,6 +98,8 @@ public:
 
     // The bytes of each request received so far (up to its empty line), oldest first.
     std::vector<std::string> Requests() const;
+    // The connections accepted and not yet closed.
+    size_t OpenConnections() const;
     // From now on each request's bytes are also appended to the file at path (before
     // the answer goes out), for tests that run the service as a process.
     void SetRequestLog(const std::string& path);

@@ -12,7 +12,7 @@
 //   --body         the feed URL's answer is the file's bytes as they are
 //   --tls-ca-file  speak TLS; the test authority's certificate is written to FILE
 //                  (before the port file)
-//   --trickle-us   the pause after each byte in trickle mode, in microseconds
+//   --trickle-us   the pause after each byte in trickle and slow-body mode, in microseconds
 //   --request-log  each request's bytes are appended to FILE as they arrive
 
 #include "compression_service.h"

@@ -215,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(Service, FaultTest,
             ServiceMode::StallAfterHeaders, Outcome::NetworkError, true, "Timed out: no data for 1 s" },
         FaultCase {
             ServiceMode::StallBeforeHeaders, Outcome::NetworkError, true, "Timed out: no data for 1 s" },
-        FaultCase { ServiceMode::BadLength, Outcome::NetworkError, true, "Invalid Content-Length" }),
+        FaultCase { ServiceMode::BadLength, Outcome::NetworkError, true,
+            "The server's answer is not HTTP: invalid Content-Length" }),
     [](const auto& info) {
         std::string name;
         for (const char ch : testing_support::ServiceModeName(info.param.mode))
@@ -223,6 +224,27 @@ INSTANTIATE_TEST_SUITE_P(Service, FaultTest,
                 name += ch;
         return name;
     });
+
+// Lengths that libcurl frames by their first digits ("12x" as 12 bytes, "0x10" as an
+// empty body) or waits for: the client's one error box, nothing received, the previous
+// copy and the settings file as they were.
+TEST_F(DownloadTest, ALengthThatIsNoNumberEndsInOneErrorBoxAndKeepsThePreviousCopy)
+{
+    service_.SetMode(ServiceMode::BadLength);
+    for (const char* value : { "12x", "0x10", "99999999999" }) {
+        SCOPED_TRACE(value);
+        service_.SetLengthFields({ value });
+        TForm2& form = Ready();
+        Download(form);
+        EXPECT_EQ(boxes_.Texts(),
+            std::vector<std::string> { "The server's answer is not HTTP: invalid Content-Length" });
+        EXPECT_EQ(form.ReceivedBody(), "");
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+        EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings_);
+        EXPECT_FALSE(fs::exists(TransferFilePath()));
+        EXPECT_EQ(ListedTitles(), kShownBefore);
+    }
+}
 
 TEST_F(DownloadTest, TheRequestReachesTheServiceAsTheFormBuildsIt)
 {

@@ -45,6 +45,19 @@ protected:
         ASSERT_TRUE(events.Wait());
     }
 
+    // One request to url with a recorder of its own, run to its end (its ends count
+    // stays 0 when it did not end) and a little past it, so that an event after the
+    // last would show.
+    std::unique_ptr<EventRecorder> FetchRecorded(const std::string& url)
+    {
+        auto recorder = std::make_unique<EventRecorder>(client);
+        Aim(client, url);
+        client.SendRequest();
+        recorder->Wait();
+        EventRecorder::Spin(std::chrono::milliseconds(50));
+        return recorder;
+    }
+
     CompressionService service;
     net::THTTPClient client;
     EventRecorder events { client };
@@ -121,14 +134,12 @@ TEST_F(HttpClientTest, DeliversEveryFramingByteForByte)
     for (ServiceMode mode : modes) {
         SCOPED_TRACE(std::string(testing_support::ServiceModeName(mode)));
         service.SetMode(mode);
-        EventRecorder recorder(client);
-        Aim(client, service.RequestUrl(kFeed));
-        client.SendRequest();
-        ASSERT_TRUE(recorder.Wait());
-        EXPECT_EQ(recorder.log, "HID");
-        EXPECT_EQ(recorder.status, 200);
-        EXPECT_EQ(recorder.body, *service.BodyFor(kFeed));
-        EXPECT_TRUE(recorder.errors.empty());
+        const auto recorder = FetchRecorded(service.RequestUrl(kFeed));
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, "HID");
+        EXPECT_EQ(recorder->status, 200);
+        EXPECT_EQ(recorder->body, *service.BodyFor(kFeed));
+        EXPECT_TRUE(recorder->errors.empty());
         client.Disconnect();
     }
 }
@@ -215,14 +226,11 @@ TEST_F(HttpClientTest, EachFaultEndsInOneError)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(testing_support::ServiceModeName(c.mode)));
         service.SetMode(c.mode);
-        EventRecorder recorder(client);
-        Aim(client, service.RequestUrl(kFeed));
-        client.SendRequest();
-        ASSERT_TRUE(recorder.Wait());
-        EventRecorder::Spin(std::chrono::milliseconds(50));
-        EXPECT_EQ(recorder.log, c.log);
-        ASSERT_EQ(recorder.errors.size(), 1u);
-        EXPECT_EQ(recorder.errors[0], c.message);
+        const auto recorder = FetchRecorded(service.RequestUrl(kFeed));
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, c.log);
+        ASSERT_EQ(recorder->errors.size(), 1u);
+        EXPECT_EQ(recorder->errors[0], c.message);
         EXPECT_FALSE(client.Active());
     }
 }
@@ -283,12 +291,14 @@ TEST_F(HttpClientTest, ConnectionNotMadeInTimeIsAnError)
 
     const std::string where = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     client.SetTimeouts(1, 60);
-    Aim(client, "http://" + where + "/core.php?x");
-    client.SendRequest();
-    ASSERT_TRUE(events.Wait());
-    EXPECT_EQ(events.log, "E");
-    ASSERT_EQ(events.errors.size(), 1u);
-    EXPECT_EQ(events.errors[0], "Timed out: no connection to " + where + " within 1 s");
+    for (const char* scheme : { "http://", "https://" }) {
+        SCOPED_TRACE(scheme);
+        const auto recorder = FetchRecorded(scheme + where + "/core.php?x");
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, "E");
+        ASSERT_EQ(recorder->errors.size(), 1u);
+        EXPECT_EQ(recorder->errors[0], "Timed out: no connection to " + where + " within 1 s");
+    }
     for (int fd : fillers)
         ::close(fd);
     ::close(listener);
@@ -328,6 +338,206 @@ TEST_F(HttpClientTest, UnusableAddressIsAnErrorFromTheLoop)
     EXPECT_TRUE(service.Requests().empty());
 }
 
+// --- Content-Length ----------------------------------------------------------------
+
+const std::string kInvalidLength = "The server's answer is not HTTP: invalid Content-Length";
+
+struct LengthCase {
+    std::vector<std::string> fields; // the Content-Length fields, in order
+    std::string framed; // "": refused; else the body that the length frames
+};
+
+void PrintTo(const LengthCase& c, std::ostream* os)
+{
+    for (const std::string& field : c.fields)
+        *os << "[" << field << "]";
+}
+
+class ContentLengthTest : public HttpClientTest, public ::testing::WithParamInterface<LengthCase> { };
+
+const std::string kTwelve = "twelve bytes";
+
+TEST_P(ContentLengthTest, IsOneDecimalNumberOrTheAnswerIsRefusedBeforeItsBody)
+{
+    const LengthCase& c = GetParam();
+    service.AddBody("twelve", kTwelve);
+    service.SetMode(ServiceMode::BadLength);
+    service.SetLengthFields(c.fields);
+    Fetch("twelve");
+    EventRecorder::Spin(std::chrono::milliseconds(50));
+    if (c.framed.empty()) {
+        EXPECT_EQ(events.log, "E");
+        EXPECT_EQ(events.errors, std::vector<std::string> { kInvalidLength });
+        EXPECT_EQ(events.pieces, 0);
+    } else {
+        EXPECT_EQ(events.log, c.framed == "-" ? "HD" : "HID");
+        EXPECT_TRUE(events.errors.empty()) << events.errors.front();
+        EXPECT_EQ(events.body, c.framed == "-" ? "" : c.framed);
+    }
+    EXPECT_FALSE(client.Active());
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ContentLengthTest,
+    ::testing::Values(LengthCase { { "12x" }, "" }, LengthCase { { "0x10" }, "" },
+        LengthCase { { "+12" }, "" }, LengthCase { { "1e3" }, "" }, LengthCase { { "12 34" }, "" },
+        LengthCase { { "-1" }, "" }, LengthCase { { "" }, "" }, LengthCase { { "many" }, "" },
+        LengthCase { { "99999999999" }, "" }, LengthCase { { "4294967296" }, "" },
+        LengthCase { { "18446744073709551617" }, "" }, LengthCase { { "12", "13" }, "" },
+        LengthCase { { "12, 13" }, "" }, LengthCase { { "12,,12" }, "" }, LengthCase { { "12", "x" }, "" },
+        // Blanks and tabs around the value, leading zeros, the same value twice.
+        LengthCase { { "12" }, kTwelve }, LengthCase { { " 12 " }, kTwelve },
+        LengthCase { { "\t012\t" }, kTwelve }, LengthCase { { "5" }, kTwelve.substr(0, 5) },
+        LengthCase { { "0" }, "-" }, LengthCase { { "12", "12" }, kTwelve },
+        LengthCase { { "12, 12" }, kTwelve }));
+
+TEST_F(HttpClientTest, TheLargestContentLengthIsTakenAsItStands)
+{
+    // 4294967295 bytes are announced and 12 sent: the answer ends too soon, no more.
+    service.AddBody("twelve", kTwelve);
+    service.SetMode(ServiceMode::BadLength);
+    service.SetLengthFields({ "4294967295" });
+    Fetch("twelve");
+    EXPECT_EQ(events.log, "HIE");
+    EXPECT_EQ(events.errors, std::vector<std::string> { "Connection closed before the end of the answer" });
+    EXPECT_EQ(events.contentLength, "4294967295");
+}
+
+// --- limits of one answer -------------------------------------------------------------
+
+struct LimitCase {
+    const char* name;
+    uint64_t limit;
+    ServiceMode mode;
+    size_t bodySize;
+    std::vector<std::string> lengthFields; // BadLength: what is declared
+    const char* log;
+    const char* message; // "": no error
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class BodyLimitTest : public HttpClientTest, public ::testing::WithParamInterface<LimitCase> { };
+
+TEST_P(BodyLimitTest, EndsTheAnswerPastTheLimitAndClosesTheConnection)
+{
+    const LimitCase& c = GetParam();
+    service.AddBody("sized", std::string(c.bodySize, 'x'));
+    service.SetMode(c.mode);
+    service.SetLengthFields(c.lengthFields);
+    client.SetMaxBodyBytes(c.limit);
+    Fetch("sized");
+    EventRecorder::Spin(std::chrono::milliseconds(50));
+    EXPECT_EQ(events.log, c.log);
+    EXPECT_LE(events.body.size(), c.limit);
+    EXPECT_FALSE(client.Active());
+    if (*c.message == '\0') {
+        EXPECT_TRUE(events.errors.empty()) << events.errors.front();
+        EXPECT_EQ(events.body.size(), c.bodySize);
+        return;
+    }
+    EXPECT_EQ(events.errors, std::vector<std::string> { c.message });
+    // The client has closed its end: the service's sending ends.
+    for (int i = 0; i < 500 && service.OpenConnections() > 0; ++i)
+        EventRecorder::Spin(std::chrono::milliseconds(10));
+    EXPECT_EQ(service.OpenConnections(), 0u);
+}
+
+constexpr uint64_t kMiB = uint64_t { 1 } << 20;
+
+INSTANTIATE_TEST_SUITE_P(Answers, BodyLimitTest,
+    ::testing::Values(LimitCase { "ExactlyTheLimit", kMiB, ServiceMode::ContentLength, kMiB, {}, "HID", "" },
+        LimitCase { "ExactlyTheLimitChunked", kMiB, ServiceMode::Chunked, kMiB, {}, "HID", "" },
+        LimitCase { "OneByteMoreChunked", kMiB, ServiceMode::Chunked, kMiB + 1, {}, "HIE",
+            "The answer is larger than 1 MiB" },
+        LimitCase { "KeepsSending", kMiB, ServiceMode::Endless, 64 * 1024, {}, "HIE",
+            "The answer is larger than 1 MiB" },
+        LimitCase { "DeclaredTooLarge", kMiB, ServiceMode::BadLength, 100, { "1048577" }, "E",
+            "The answer is larger than 1 MiB" },
+        LimitCase { "DeclaredTooLargeForTheReader", 256 * kMiB, ServiceMode::BadLength, 100, { "268435457" },
+            "E", "The answer is larger than 256 MiB" },
+        LimitCase { "LimitNotWholeMiB", 1000, ServiceMode::BadLength, 100, { "1001" }, "E",
+            "The answer is larger than 1000 bytes" }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HttpClientTest, NoLimitUnlessOneIsSet)
+{
+    service.AddBody("sized", std::string(3 * kMiB, 'x'));
+    Fetch("sized");
+    EXPECT_EQ(events.log, "HID");
+    EXPECT_EQ(events.body.size(), 3 * kMiB);
+}
+
+// --- answers that come too slowly ---------------------------------------------------
+
+TEST_F(HttpClientTest, AnswerSlowerThanTheLeastRateEndsInOneError)
+{
+    struct Case {
+        const char* name;
+        ServiceMode mode;
+        std::chrono::milliseconds pause; // after each byte of the body
+        const char* log;
+        const char* message; // "": the answer arrives whole
+    };
+    const Case cases[] = {
+        // 2 bytes per second against a least rate of 10 over 2 s.
+        { "trickle", ServiceMode::SlowBody, std::chrono::milliseconds(500), "HIE",
+            "Timed out: the answer is too slow" },
+        // 50 bytes per second for longer than the window.
+        { "slow but enough", ServiceMode::SlowBody, std::chrono::milliseconds(20), "HID", "" },
+        // No byte at all: the idle limit's own message.
+        { "silence", ServiceMode::StallAfterHeaders, std::chrono::milliseconds(0), "HE",
+            "Timed out: no data for 2 s" },
+    };
+    service.AddBody("small", std::string(160, 's'));
+    client.SetTimeouts(5, 2);
+    client.SetLeastRate(2, 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service.SetMode(c.mode);
+        service.SetTrickleDelay(c.pause);
+        const auto recorder = FetchRecorded(service.RequestUrl("small"));
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, c.log);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(recorder->errors.empty()) << recorder->errors.front();
+            EXPECT_EQ(recorder->body, std::string(160, 's'));
+        } else {
+            EXPECT_EQ(recorder->errors, std::vector<std::string> { c.message });
+        }
+    }
+}
+
+// --- messages of answers that are no HTTP or no secure connection ----------------------
+
+TEST_F(HttpClientTest, HugeHeadersAreRefusedAsHeadersTooLarge)
+{
+    for (ServiceMode mode : { ServiceMode::HugeHeader, ServiceMode::ManyHeaders }) {
+        SCOPED_TRACE(std::string(testing_support::ServiceModeName(mode)));
+        service.SetMode(mode);
+        const auto recorder = FetchRecorded(service.RequestUrl(kFeed));
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, "E");
+        EXPECT_EQ(recorder->errors,
+            std::vector<std::string> { "The server's answer is not HTTP: the headers are too large" });
+    }
+}
+
+TEST_F(HttpClientTest, SecureConnectionNotSetUpInTimeIsAnError)
+{
+    // A plain service that reads and never answers: the TLS handshake waits for ever.
+    service.SetMode(ServiceMode::StallBeforeHeaders);
+    client.SetTimeouts(1, 60);
+    Aim(client, "https://127.0.0.1:" + std::to_string(service.Port()) + "/core.php?x");
+    client.SendRequest();
+    ASSERT_TRUE(events.Wait());
+    EXPECT_EQ(events.log, "E");
+    EXPECT_EQ(events.errors,
+        std::vector<std::string> { "Timed out: the secure connection could not be set up within 1 s" });
+}
+
 // --- TLS ---------------------------------------------------------------------------
 
 TEST_F(HttpClientTest, TlsWithTheTestAuthority)
@@ -357,15 +567,12 @@ TEST_F(HttpClientTest, TlsRefusesUnknownAuthorityAndWrongName)
         tlsService.AddFeed(kFeed, Envelope());
         const std::string caFile = tlsService.EnableTls(c.names);
         client.SetCaFile(c.ownAuthority ? caFile : "");
-        EventRecorder recorder(client);
-        Aim(client, tlsService.RequestUrl(kFeed));
-        client.SendRequest();
-        ASSERT_TRUE(recorder.Wait());
-        EventRecorder::Spin(std::chrono::milliseconds(50));
-        EXPECT_EQ(recorder.log, "E");
-        ASSERT_EQ(recorder.errors.size(), 1u);
-        EXPECT_EQ(recorder.errors[0].rfind("The server's certificate was not accepted: ", 0), 0u)
-            << recorder.errors[0];
+        const auto recorder = FetchRecorded(tlsService.RequestUrl(kFeed));
+        ASSERT_EQ(recorder->ends, 1);
+        EXPECT_EQ(recorder->log, "E");
+        ASSERT_EQ(recorder->errors.size(), 1u);
+        EXPECT_EQ(recorder->errors[0].rfind("The server's certificate was not accepted: ", 0), 0u)
+            << recorder->errors[0];
         EXPECT_TRUE(tlsService.Requests().empty());
     }
 }

@@ -1,4 +1,4 @@
-#include "net/httpclient.h"
+#include "net/url.h"
 
 #include <gtest/gtest.h>
 #include <string>
