@@ -21,6 +21,13 @@ QColor ToQColor(TColor color)
 }
 
 // ---------------------------------------------------------------------------------
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+// ---------------------------------------------------------------------------------
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -26,6 +26,14 @@ QColor ToQColor(TColor color);
 inline constexpr unsigned ODS_SELECTED = 0x0001;
 inline constexpr unsigned ODS_FOCUS = 0x0010;
 
+// A label as the class library draws it: its caption as plain text, from the top left
+// of its box (a form may set another horizontal alignment).
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+};
+
 // A picture control that reports mouse-down, mouse-up and click.
 class TImage : public QLabel {
     Q_OBJECT
