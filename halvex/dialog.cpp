@@ -3,13 +3,18 @@
 #include "halvex_internal.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMetaObject>
+#include <QScreen>
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 
 #include <string_view>
 
@@ -74,6 +79,9 @@ QStringList nameFilters(const char16_t* filter)
 
 // Qt's own file dialog, which also refuses a name whose folder does not
 // exist: the dialog stays open, as with a name it cannot accept itself.
+// It fits the available area of its screen: where Qt's own arrangement is
+// too wide, it fills the area with a narrow arrangement of its own, as the
+// device's dialog fills the device's screen.
 class PathDialog final : public QFileDialog {
 public:
     using QFileDialog::QFileDialog;
@@ -89,6 +97,94 @@ public:
         }
         QFileDialog::accept();
     }
+
+    // Chooses the arrangement for the screen the dialog opens on and
+    // places it there.
+    void fitToScreen()
+    {
+        if (const QWidget* active = QApplication::activeWindow()) {
+            setScreen(active->screen());
+        }
+        if (sizeHint().width() > screen()->availableGeometry().width()) {
+            arrangeNarrow();
+        }
+        place();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        // The window's frame is known once it is shown: place it again.
+        QTimer::singleShot(0, this, [this] { place(); });
+    }
+
+private:
+    // One column: the folder list, the folder buttons, the files, the name
+    // and the type, each with its label, and the two buttons side by side.
+    void arrangeNarrow()
+    {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* lookIn = findChild<QComboBox*>(QStringLiteral("lookInCombo"));
+        auto* buttons = findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+        if (!grid || !lookIn || !buttons) {
+            return;
+        }
+        narrow_ = true;
+        // Everything out of the grid; the widgets stay children of the dialog,
+        // the row of folder buttons stays a layout of its own.
+        QLayout* folderButtons = nullptr;
+        while (QLayoutItem* item = grid->takeAt(0)) {
+            if (QLayout* inner = item->layout()) {
+                folderButtons = inner;
+            } else {
+                delete item;
+            }
+        }
+        if (folderButtons) {
+            folderButtons->removeWidget(lookIn);
+        }
+        const auto child = [this](const char* name) {
+            return findChild<QWidget*>(QLatin1String(name));
+        };
+        if (QWidget* label = child("lookInLabel")) {
+            label->hide();
+        }
+        if (QWidget* sidebar = child("sidebar")) {
+            sidebar->hide();
+        }
+        lookIn->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        lookIn->setMinimumContentsLength(8);
+        buttons->setOrientation(Qt::Horizontal);
+
+        grid->addWidget(lookIn, 0, 0, 1, 2);
+        if (folderButtons) {
+            grid->addLayout(folderButtons, 1, 0, 1, 2);
+        }
+        grid->addWidget(child("splitter"), 2, 0, 1, 2);
+        grid->addWidget(child("fileNameLabel"), 3, 0);
+        grid->addWidget(child("fileNameEdit"), 3, 1);
+        grid->addWidget(child("fileTypeLabel"), 4, 0);
+        grid->addWidget(child("fileTypeCombo"), 4, 1);
+        grid->addWidget(buttons, 5, 0, 1, 2);
+        grid->setRowStretch(2, 1);
+        grid->setColumnStretch(1, 1);
+    }
+
+    // The narrow arrangement fills the available area; Qt's own keeps its
+    // size where it fits, and is centred in the area.
+    void place()
+    {
+        const QRect area = screen()->availableGeometry();
+        const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize();
+        const QSize room = area.size() - frame;
+        const QSize wanted = narrow_ ? room : sizeHint().boundedTo(room);
+        resize(wanted);
+        move(area.x() + (room.width() - wanted.width()) / 2,
+             area.y() + (room.height() - wanted.height()) / 2);
+    }
+
+    bool narrow_ = false;
 };
 
 struct DialogRequest {
@@ -112,6 +208,7 @@ const char16_t* runDialog(const DialogRequest& request)
         dialog.setNameFilters(request.filters);
     }
     dialog.setDefaultSuffix(request.defaultExtension);
+    dialog.fitToScreen();
 
     if (dialog.exec() != QDialog::Accepted) {
         return cancelText;

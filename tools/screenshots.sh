@@ -27,8 +27,9 @@ cp "$build/bin/Quorva" "$build/bin/libHalvex.so" "$build/bin/English.lng" "$work
 # Starts the reader with these settings and waits until its main form shows.
 start_reader() {
   printf '%s' "$1" > "$work/Quorva.ini"
-  # No system bus: bringing up the connection before a download ends at once.
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb "$work/Quorva" &
+  # No system bus: bringing up the connection before a download ends at once. The
+  # program's own folder is the current one, where the file dialog opens.
+  (cd "$work" && DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-bus" QT_QPA_PLATFORM=xcb exec "$work/Quorva") &
   reader_pid=$!
   main=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorva 2\.1$' | head -n 1)
   xdotool mousemove --window "$main" 120 300
@@ -57,6 +58,16 @@ stop_reader
 # The main form with the English language file.
 start_reader $'[sito]\r\nlanguage='"$work"$'/English.lng\r\n'
 shot main-english.png
+stop_reader
+
+# The file dialog of the language choice, through the main menu (Edit, "Change
+# language"), on the whole screen.
+start_reader $'[sito]\r\nurl=http://example.com/\r\n'
+xdotool mousemove --window "$main" 15 10 click 1
+sleep 0.5
+xdotool key Right Down Down Down Down Down Return
+sleep 1.5
+shot dialog.png
 stop_reader
 
 # The feed-list editor, through the main menu (Edit, "Gestisci URLs"), with six feeds

@@ -1,7 +1,9 @@
 #include "platform/boxes.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,19 +24,44 @@ QString AppTitle()
     return title.isValid() ? title.toString() : QStringLiteral("Quorva");
 }
 
+// The device's Yes/No box has no way out but its two buttons: Escape and the window's
+// close control leave it open.
+class YesNoBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    void reject() override {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() == Qt::Key_Escape) {
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+    void closeEvent(QCloseEvent* event) override
+    {
+        event->ignore();
+    }
+};
+
 // Shows a box and returns the role of the button pressed.
 int RunBox(QWidget* owner, QMessageBox::Icon icon, const QString& title, const QString& text, unsigned style)
 {
-    QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
-    box.setTextFormat(Qt::PlainText);
     if (style == MB_YESNO) {
+        YesNoBox box(icon, title, text, QMessageBox::NoButton, owner);
+        box.setTextFormat(Qt::PlainText);
         QPushButton* yes = box.addButton(QMessageBox::Yes);
         box.addButton(QMessageBox::No);
         box.setDefaultButton(yes);
-        box.setEscapeButton(QMessageBox::No);
         box.exec();
         return box.clickedButton() == yes ? IDYES : IDNO;
     }
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, owner);
+    box.setTextFormat(Qt::PlainText);
     box.addButton(QMessageBox::Ok);
     box.exec();
     return IDOK;

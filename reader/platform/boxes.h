@@ -51,6 +51,7 @@ BoxHook SetBoxHook(BoxHook hook);
 // The class library's box with one OK button; text is UTF-8.
 void ShowMessage(const std::string& text);
 // The system's box owned by a form, with a title: MB_OK or MB_YESNO. Returns the button.
+// A Yes/No box answers only by its buttons: Escape and closing its window do nothing.
 int MessageBoxW(QWidget* owner, const QString& text, const QString& title, unsigned style);
 // The class library's error box (error icon, one OK button).
 void ShowErrorBox(const QString& text);

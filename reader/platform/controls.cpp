@@ -5,6 +5,7 @@
 #include <QAbstractItemDelegate>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -17,6 +18,13 @@ namespace platform {
 QColor ToQColor(TColor color)
 {
     return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+}
+
+// ---------------------------------------------------------------------------------
+TLabel::TLabel(QWidget* parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 // ---------------------------------------------------------------------------------
@@ -255,13 +263,107 @@ void TListBox::keyPressEvent(QKeyEvent* event)
 }
 
 // ---------------------------------------------------------------------------------
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+namespace {
+
+bool IsBlank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// The lines of text (LF between them) with a line break added wherever a line would be
+// longer than longest: after the last blank of the second half of the piece, or else
+// where the piece ends, never inside a surrogate pair. Each added break's position in
+// the result goes to breaks.
+QString SplitLongLines(const QString& text, int longest, std::vector<int>& breaks)
+{
+    const auto lineEnd = [&text](qsizetype start) {
+        const qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        return end < 0 ? text.size() : end + 1;
+    };
+    qsizetype start = 0;
+    while (start < text.size() && lineEnd(start) - start <= longest)
+        start = lineEnd(start);
+    if (start == text.size())
+        return text;
+
+    QString shown;
+    shown.reserve(text.size() + text.size() / (longest / 2) + 1);
+    shown.append(QStringView(text).left(start));
+    while (start < text.size()) {
+        const qsizetype end = lineEnd(start);
+        while (end - start > longest) {
+            qsizetype cut = start + longest;
+            qsizetype blank = cut;
+            while (blank > start + longest / 2 && !IsBlank(text[blank - 1]))
+                --blank;
+            if (blank > start + longest / 2)
+                cut = blank;
+            else if (text[cut - 1].isHighSurrogate() && text[cut].isLowSurrogate())
+                --cut;
+            shown.append(QStringView(text).mid(start, cut - start));
+            breaks.push_back(static_cast<int>(shown.size()));
+            shown.append(QLatin1Char('\n'));
+            start = cut;
+        }
+        shown.append(QStringView(text).mid(start, end - start));
+        start = end;
+    }
+    return shown;
+}
+
+} // namespace
+
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent)
+{
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
+const std::vector<int>& TMemo::AddedBreaks() const
+{
+    static const std::vector<int> none;
+    return document()->revision() == revision_ ? addedBreaks_ : none;
+}
+
+QString TMemo::OwnText() const
+{
+    // The document's text as it stands: toPlainText would turn every no-break space
+    // into a blank.
+    const QString raw = document()->toRawText();
+    const std::vector<int>& breaks = AddedBreaks();
+    if (breaks.empty())
+        return raw;
+    QString text;
+    text.reserve(raw.size());
+    qsizetype from = 0;
+    for (const int at : breaks) {
+        text.append(QStringView(raw).mid(from, at - from));
+        from = at + 1;
+    }
+    text.append(QStringView(raw).mid(from));
+    return text;
+}
+
+int TMemo::TextPosition(int documentPosition) const
+{
+    const std::vector<int>& breaks = AddedBreaks();
+    const auto before = std::lower_bound(breaks.begin(), breaks.end(), documentPosition) - breaks.begin();
+    return documentPosition - static_cast<int>(before);
+}
+
+int TMemo::DocumentPosition(int textPosition) const
+{
+    // The added break i stands before the text's character at (its position - i).
+    const std::vector<int>& breaks = AddedBreaks();
+    int before = 0;
+    while (before < static_cast<int>(breaks.size()) && breaks[before] - before < textPosition)
+        ++before;
+    return textPosition + before;
+}
 
 std::string TMemo::Text() const
 {
-    // The document's text as it stands: toPlainText would turn every no-break space
-    // into a blank. Lines are the document's blocks, joined by CR LF.
-    QString text = document()->toRawText();
+    // Lines are the document's blocks, joined by CR LF.
+    QString text = OwnText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     return text.toStdString();
 }
@@ -271,22 +373,42 @@ void TMemo::SetText(const std::string& text)
     QString value = QString::fromStdString(text);
     value.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     value.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    addedBreaks_.clear();
+    // Only a box that the user cannot edit holds its text in blocks of its own.
+    if (isReadOnly() && lineWrapMode() != NoWrap)
+        value = SplitLongLines(value, kLongestBlock, addedBreaks_);
     setPlainText(value);
+    revision_ = document()->revision();
 }
 
 int TMemo::SelStart() const
 {
-    return textCursor().position();
+    return TextPosition(textCursor().position());
 }
 
 void TMemo::SetSelStart(int position)
 {
     QTextCursor cursor = textCursor();
-    const int last = document()->characterCount() - 1;
-    cursor.setPosition(std::clamp(position, 0, std::max(0, last)));
+    const int last = document()->characterCount() - 1 - static_cast<int>(AddedBreaks().size());
+    cursor.setPosition(DocumentPosition(std::clamp(position, 0, std::max(0, last))));
     setTextCursor(cursor);
     verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     ensureCursorVisible();
+}
+
+QMimeData* TMemo::createMimeDataFromSelection() const
+{
+    if (AddedBreaks().empty())
+        return QPlainTextEdit::createMimeDataFromSelection();
+    // The selected part of the text as it was set, without the added breaks.
+    const QTextCursor cursor = textCursor();
+    const int from = TextPosition(cursor.selectionStart());
+    const int to = TextPosition(cursor.selectionEnd());
+    QString piece = OwnText().mid(from, to - from);
+    piece.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    auto* data = new QMimeData;
+    data->setText(piece);
+    return data;
 }
 
 void TMemo::keyPressEvent(QKeyEvent* event)

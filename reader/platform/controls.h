@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QMimeData;
 class QPainter;
 
 namespace platform {
@@ -24,6 +25,14 @@ QColor ToQColor(TColor color);
 // Draw-state flags of an owner-drawn row.
 inline constexpr unsigned ODS_SELECTED = 0x0001;
 inline constexpr unsigned ODS_FOCUS = 0x0010;
+
+// A label as the class library draws it: its caption as plain text, from the top left
+// of its box (a form may set another horizontal alignment).
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+};
 
 // A picture control that reports mouse-down, mouse-up and click.
 class TImage : public QLabel {
@@ -126,10 +135,19 @@ private:
     DrawHandler draw_;
 };
 
-// A text box whose text is kept with CR LF line ends, as the reader builds it.
+// A text box whose text is kept with CR LF line ends, as the reader builds it. Lines
+// wrap at blanks; a word longer than a line is broken where the line ends.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 public:
+    // The longest line, in UTF-16 code units, that a read-only wrapping box lays out as
+    // one piece. Qt lays out a whole line (a block of the document) at once, and breaks
+    // a word longer than the box in time that grows with the square of its length; so
+    // such a box holds a longer line as several blocks, each of this size at most,
+    // split after a blank where one is near. What the box hands back is the text as it
+    // was set.
+    static constexpr int kLongestBlock = 16384;
+
     explicit TMemo(QWidget* parent = nullptr);
 
     std::string Text() const;               // UTF-8, CR LF line ends
@@ -143,9 +161,21 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    // The document's text without the block breaks the box added, U+2029 left as is.
+    QString OwnText() const;
+    // Positions in the document from positions in the text, and back.
+    int DocumentPosition(int textPosition) const;
+    int TextPosition(int documentPosition) const;
+    // The added breaks, unless the document changed since the text was set.
+    const std::vector<int>& AddedBreaks() const;
+
     bool wantReturns_ = true;
+    // Document positions of the block breaks the box added, in order.
+    std::vector<int> addedBreaks_;
+    int revision_ = -1; // the document's revision when they were added
 };
 
 } // namespace platform

@@ -246,10 +246,15 @@ TEST_F(DownloadEndToEnd, ReadsAFeedFromTheServiceThenTheStoredCopy)
     ASSERT_NE(main, 0u);
     ASSERT_NE(ChooseAndDownload(main), 0u);
     ASSERT_TRUE(Until([] {}, [&] { return Topmost("Feed exists"); })) << "no question about the stored copy";
-    // The box's No.
+    // Neither Escape nor the window's close control answers the box; its No does (the
+    // N key).
+    ASSERT_TRUE(Xdotool({ "key", "Escape" }));
+    display_.RequestClose(display_.TopmostViewable());
+    std::this_thread::sleep_for(500ms);
+    EXPECT_TRUE(Topmost("Feed exists")) << "Escape or the close control ended the question";
     ASSERT_TRUE(Until(
         [] {
-            Xdotool({ "key", "Escape" });
+            Xdotool({ "key", "n" });
         },
         [&] { return Topmost(kTitlesTitle); }))
         << "the titles form did not come to the front";

@@ -1,5 +1,6 @@
 // myOpenSaveDialog, driven through Qt's own file dialog on the offscreen
 // platform: a timer finds the modal dialog and types, accepts or cancels.
+#include "dialog_placement.h"
 #include "file_dialog_driver.h"
 #include "halvex.h"
 #include "support.h"
@@ -234,6 +235,39 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{"SaveRefusesMissingFolder", 1, u"opml", "no-folder/export",
                   Overwrite::NotAsked, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// --- The dialog on a desktop screen ---------------------------------------
+
+// On a screen of desktop size (the offscreen platform's 800 x 600) the
+// dialog keeps Qt's own arrangement and a sensible size, inside the screen.
+// The device's screen has a test of its own (test_dialog_screen.cpp).
+TEST(HalvexDialogDesktop, KeepsItsOwnArrangementAndFitsTheScreen)
+{
+    std::optional<DialogPlacement> placed;
+    bool sidebar = false;
+    ModalDriver<QFileDialog> driver([&](QFileDialog& dialog) {
+        placed = placementOf(dialog);
+        const QWidget* bar = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
+        sidebar = bar && bar->isVisible();
+        dialog.reject();
+    });
+    myOpenSaveDialog(0, u"", languageFilter.c_str(), u"");
+
+    ASSERT_TRUE(placed.has_value()) << "no dialog was shown";
+    const QRect& screen = placed->available;
+    ASSERT_GE(screen.width(), 640) << "not a desktop screen";
+    EXPECT_TRUE(screen.contains(placed->frame));
+    EXPECT_GE(placed->frame.width(), 480);
+    EXPECT_GE(placed->frame.height(), 300);
+    EXPECT_LT(placed->frame.width(), screen.width()) << "a desktop dialog need not fill the screen";
+    EXPECT_TRUE(sidebar);
+    for (const PlacedControl& control : placed->controls) {
+        SCOPED_TRACE(control.name);
+        ASSERT_TRUE(control.found);
+        EXPECT_TRUE(control.visible);
+        EXPECT_TRUE(screen.contains(control.onScreen));
+    }
+}
 
 // --- Cancel, modes without a dialog, the shared buffer -------------------
 

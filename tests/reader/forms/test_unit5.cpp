@@ -402,6 +402,36 @@ TEST_F(TitlesFormTest, NoBreakSpacesSurviveTheTextBoxAndTheFullTextView)
     EXPECT_EQ(full, shown);
 }
 
+// A title whose text is one word of a megabyte: the tap and the full-text view show it
+// whole, with the caret at 1, and the view's text reads back as the text box's.
+TEST_F(TitlesFormTest, AWordOfAMegabyteShowsWholeInBothTextBoxes)
+{
+    std::string word;
+    for (int i = 0; word.size() < 1'000'000; ++i)
+        word += static_cast<char>('a' + (i * 7) % 26);
+    AddTitle("Lunga", word);
+    form5_->Show();
+    QApplication::processEvents();
+
+    platform::TListBox* list = form5_->titoli;
+    Tap(list->viewport(), list->visualItemRect(list->item(0)).center());
+    const std::string shown = "Lunga\r\n=============\r\n" + word;
+    EXPECT_EQ(form5_->memoHTML->Text(), shown);
+    EXPECT_EQ(form5_->memoHTML->SelStart(), 1);
+
+    std::string full;
+    int caret = -1;
+    QObject scope;
+    QTimer::singleShot(0, &scope, [&] {
+        full = form6_->Memo1->Text();
+        caret = form6_->Memo1->SelStart();
+        form6_->Image3Click();
+    });
+    Tap(form5_->Image1);
+    EXPECT_EQ(full, shown);
+    EXPECT_EQ(caret, 1);
+}
+
 TEST_F(TitlesFormTest, TheBackPictureShowsTheFeedChoiceAndKeepsTheTitles)
 {
     AddTitle("Uno", "Prima");

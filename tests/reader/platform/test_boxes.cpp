@@ -8,13 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,6 +97,15 @@ TEST(Boxes, ShowMessageIsAPlainBoxWithOneOkButton)
     EXPECT_EQ(buttons, 1);
 }
 
+// A key pressed and released on the widget, as the keyboard sends it.
+void PressKey(QWidget* widget, Qt::Key key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(widget, &release);
+}
+
 TEST(Boxes, YesNoBoxAnswersWithTheButtonPressedAndYesIsTheDefault)
 {
     struct Case {
@@ -105,7 +117,7 @@ TEST(Boxes, YesNoBoxAnswersWithTheButtonPressedAndYesIsTheDefault)
         {"No pressed", [](QMessageBox* box) { ButtonOf(box, QMessageBox::No)->click(); }, platform::IDNO},
         {"Yes pressed", [](QMessageBox* box) { ButtonOf(box, QMessageBox::Yes)->click(); }, platform::IDYES},
         {"default button", [](QMessageBox* box) { box->defaultButton()->click(); }, platform::IDYES},
-        {"closed", [](QMessageBox* box) { box->reject(); }, platform::IDNO},
+        {"n key", [](QMessageBox* box) { PressKey(box, Qt::Key_N, QStringLiteral("n")); }, platform::IDNO},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +133,43 @@ TEST(Boxes, YesNoBoxAnswersWithTheButtonPressedAndYesIsTheDefault)
                                                  QStringLiteral("Feed exists"), platform::MB_YESNO);
         EXPECT_EQ(result, c.expected);
         EXPECT_EQ(title, QStringLiteral("Feed exists"));
+    }
+}
+
+// As the device's Yes/No box: Escape, the window's close control and a rejection leave
+// it open, and only a button answers.
+TEST(Boxes, YesNoBoxStaysOpenOnEscapeAndOnClosing)
+{
+    struct Attempt {
+        const char* name;
+        std::function<void(QMessageBox*)> act;
+    };
+    const std::vector<Attempt> attempts = {
+        {"Escape", [](QMessageBox* box) { PressKey(box, Qt::Key_Escape, QString(QChar(27))); }},
+        {"close event", [](QMessageBox* box) {
+             QCloseEvent close;
+             QApplication::sendEvent(box, &close);
+         }},
+        {"close()", [](QMessageBox* box) { box->close(); }},
+        {"reject()", [](QMessageBox* box) { box->reject(); }},
+    };
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        std::vector<std::string> leftOpen;
+        WhenModalAppears([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            for (const Attempt& attempt : attempts) {
+                attempt.act(box);
+                QApplication::processEvents();
+                if (box->isVisible() && QApplication::activeModalWidget() == box)
+                    leftOpen.push_back(attempt.name);
+            }
+            ButtonOf(box, answer)->click();
+        });
+        const int result = platform::MessageBoxW(nullptr, QStringLiteral("E' già presente"),
+                                                 QStringLiteral("Feed exists"), platform::MB_YESNO);
+        EXPECT_EQ(result, answer == QMessageBox::Yes ? platform::IDYES : platform::IDNO);
+        EXPECT_EQ(leftOpen, (std::vector<std::string>{"Escape", "close event", "close()", "reject()"}));
     }
 }
 

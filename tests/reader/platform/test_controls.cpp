@@ -10,9 +10,16 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QClipboard>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +66,107 @@ TEST(Memo, LineScrollMovesByLinesAndStopsAtTheEnds)
     EXPECT_EQ(memo.SelStart(), 1);
     memo.LineScroll(1000);
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// Text of n characters without a blank, of varied letters.
+std::string Word(std::size_t n)
+{
+    std::string word;
+    for (std::size_t i = 0; i < n; ++i)
+        word += static_cast<char>('a' + (i * 7) % 26);
+    return word;
+}
+
+// A read-only box with a long line holds it in several blocks, and still hands back
+// the text as it was set: its text, the caret positions and a copied selection.
+TEST(Memo, ALongLineReadsBackAsItWasSet)
+{
+    constexpr std::size_t kBlock = platform::TMemo::kLongestBlock;
+    const std::string pair = "ð"; // one character, two UTF-16 units
+    std::string prose;
+    while (prose.size() < 3 * kBlock)
+        prose += "parole brevi ";
+    struct Case {
+        const char* name;
+        std::string text;
+        bool readOnly;
+        int blocks;
+    };
+    const std::vector<Case> cases = {
+        { "a word of three blocks and a bit", Word(3 * kBlock + 5), true, 4 },
+        { "a line of exactly one block", Word(kBlock), true, 1 },
+        { "a surrogate pair where a block would end",
+            Word(kBlock - 1) + pair + Word(kBlock), true, 3 },
+        { "prose split after blanks", prose, true, 4 },
+        { "short lines around a long word", "Titolo\r\n=============\r\n" + Word(2 * kBlock + 1) + "\r\nfine",
+            true, 6 },
+        { "an editable box keeps one block", Word(3 * kBlock), false, 1 },
+    };
+    for (const Case& c : cases) {
+        platform::TMemo memo;
+        memo.setReadOnly(c.readOnly);
+        memo.SetText(c.text);
+        EXPECT_EQ(memo.Text(), c.text) << c.name;
+        EXPECT_EQ(memo.document()->blockCount(), c.blocks) << c.name;
+        for (QTextBlock block = memo.document()->begin(); c.readOnly && block.isValid(); block = block.next()) {
+            EXPECT_LE(block.length() - 1, static_cast<int>(kBlock)) << c.name;
+            const QString shown = block.text();
+            if (c.name == cases[3].name && block.next().isValid()) {
+                EXPECT_TRUE(shown.endsWith(QLatin1Char(' '))) << c.name << ": " << block.blockNumber();
+            }
+            if (!shown.isEmpty()) {
+                EXPECT_FALSE(shown.front().isLowSurrogate()) << c.name;
+            }
+        }
+        // Positions of the text (a line end is one), including both sides of every
+        // added break.
+        QString expected = QString::fromStdString(c.text);
+        expected.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const int length = static_cast<int>(expected.size());
+        for (const int position : { 0, 1, length / 3, length / 2, length - 1, length }) {
+            memo.SetSelStart(position);
+            EXPECT_EQ(memo.SelStart(), position) << c.name;
+        }
+        for (int position = static_cast<int>(kBlock) - 3; position <= static_cast<int>(kBlock) + 3; ++position) {
+            if (c.text.find(pair) != std::string::npos)
+                break; // no caret between the two halves of a pair
+            memo.SetSelStart(position);
+            EXPECT_EQ(memo.SelStart(), std::min(position, length)) << c.name;
+        }
+        memo.SetSelStart(length + 10);
+        EXPECT_EQ(memo.SelStart(), length) << c.name;
+        // A copied selection across the whole text is the text as set.
+        memo.selectAll();
+        memo.copy();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), expected) << c.name;
+    }
+}
+
+// Ordinary text wraps at its blanks; a word longer than the box breaks where its lines
+// end, every line within the box.
+TEST(Memo, LinesWrapAtBlanksAndALongWordBreaksAtTheEdge)
+{
+    platform::TMemo memo;
+    memo.setReadOnly(true);
+    memo.resize(200, 100);
+    memo.show();
+    const std::string prose = "Il treno delle sette parte dal binario tre con venti minuti di ritardo oggi";
+    memo.SetText(prose + "\r\n" + Word(400));
+    QApplication::processEvents();
+    const int width = memo.viewport()->width();
+
+    const QTextBlock first = memo.document()->begin();
+    QTextLayout* layout = first.layout();
+    ASSERT_GT(layout->lineCount(), 1);
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        EXPECT_EQ(first.text()[line.textStart() + line.textLength() - 1], QLatin1Char(' ')) << "line " << i;
+        EXPECT_LE(line.naturalTextWidth(), width);
+    }
+    const QTextBlock word = first.next();
+    ASSERT_GT(word.layout()->lineCount(), 3);
+    for (int i = 0; i < word.layout()->lineCount(); ++i)
+        EXPECT_LE(word.layout()->lineAt(i).naturalTextWidth(), width) << "line " << i;
 }
 
 class ListBoxTest : public ::testing::Test {
