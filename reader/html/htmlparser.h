@@ -4,7 +4,8 @@
 // character references of the text runs through the device's ANSI code page.
 // It never rejects input and raises nothing of its own.
 
-#include <array>
+#include "html/entities.h"
+
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,13 +76,3 @@ public:
     void AddText();
     void AddTag();
 };
-
-struct THTMLEntity {
-    const char* Name; // "&eacute;"
-    const char* Numeric; // "&#233;"
-};
-
-// The 100 named references of HTML 4.01: quot, amp, lt, gt, nbsp, then 161 to 255.
-extern const std::array<THTMLEntity, 100> HtmlEntities;
-// Byte for each numeric value 0..255: the value itself, a blank for 0..31 and 160.
-extern const std::array<char, 256> HtmlCharMap;
