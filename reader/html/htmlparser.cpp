@@ -135,25 +135,6 @@ void SplitParam(THTMLParam& param)
     UpperInPlace(param.Name);
 }
 
-// The two ways a node joins the list. The parser collects a text run or a tag in
-// PendingText or PendingTag only when it spans several pieces of the input; a run or
-// tag that lies whole in one piece goes to its node straight from there.
-void EmitText(THTMLParser& parser, std::string_view raw)
-{
-    auto node = std::make_unique<THTMLText>();
-    node->SetRaw(raw);
-    parser.Nodes.push_back(std::move(node));
-}
-
-void EmitTag(THTMLParser& parser, std::string_view raw)
-{
-    parser.InTag = false;
-    parser.InComment = false;
-    auto node = std::make_unique<THTMLTag>();
-    node->SetRaw(raw);
-    parser.Nodes.push_back(std::move(node));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------
@@ -310,6 +291,76 @@ void THTMLText::SetRaw(std::string_view text)
 
 // ---------------------------------------------------------------------------------
 
+const THTMLNode* THTMLNodeEntry::get() const
+{
+    return list_->NodeAt(index_);
+}
+
+const THTMLText* THTMLNodeEntry::Text() const
+{
+    return list_->IsText(index_) ? static_cast<const THTMLText*>(list_->NodeAt(index_)) : nullptr;
+}
+
+std::string_view THTMLNodeList::RawOf(std::size_t index) const
+{
+    const std::uint64_t begin = index == 0 ? 0 : ends_[index - 1] & ~kTextMark;
+    const std::uint64_t end = ends_[index] & ~kTextMark;
+    return std::string_view(chars_).substr(
+        static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
+}
+
+// A node is made as the tokenizer would have made it when it closed: a new object
+// whose SetRaw gets the raw text. What SetRaw fills depends on nothing else, so the
+// node is the same whenever it is made.
+const THTMLNode* THTMLNodeList::NodeAt(std::size_t index) const
+{
+    std::unique_ptr<THTMLNode>& made = made_[index];
+    if (!made) {
+        if (IsText(index)) {
+            auto text = std::make_unique<THTMLText>();
+            text->SetRaw(RawOf(index));
+            made = std::move(text);
+        } else {
+            auto tag = std::make_unique<THTMLTag>();
+            tag->SetRaw(RawOf(index));
+            made = std::move(tag);
+        }
+    }
+    return made.get();
+}
+
+void THTMLNodeList::Reserve(std::size_t more)
+{
+    // The whole input in one piece takes one allocation of its size; many pieces
+    // grow the buffer by doubling.
+    const std::size_t needed = chars_.size() + more;
+    if (needed > chars_.capacity())
+        chars_.reserve(std::max(needed, 2 * chars_.capacity()));
+}
+
+void THTMLNodeList::Append(std::string_view raw, bool text)
+{
+    chars_.append(raw);
+    ends_.push_back(static_cast<std::uint64_t>(chars_.size()) | (text ? kTextMark : 0));
+}
+
+void THTMLNodeList::Trim()
+{
+    // Markup leaves its "<" and ">" out of the raw texts, so a text dense with tags
+    // fills only part of the room reserved for it.
+    if (chars_.capacity() - chars_.size() > chars_.size() / 4)
+        chars_.shrink_to_fit();
+}
+
+void THTMLNodeList::Clear()
+{
+    made_.clear();
+    std::deque<std::uint64_t>().swap(ends_);
+    std::string().swap(chars_);
+}
+
+// ---------------------------------------------------------------------------------
+
 THTMLParser::THTMLParser()
 {
     Reset();
@@ -332,26 +383,42 @@ void THTMLParser::Reset()
 
 void THTMLParser::Clear()
 {
-    while (!Nodes.empty())
-        Nodes.pop_back();
+    Nodes.Clear();
+}
+
+// The two ways a node joins the list. The parser collects a text run or a tag in
+// PendingText or PendingTag only when it spans several pieces of the input; a run or
+// tag that lies whole in one piece goes to the list straight from there.
+void THTMLParser::EmitText(std::string_view raw)
+{
+    Nodes.Append(raw, true);
+}
+
+void THTMLParser::EmitTag(std::string_view raw)
+{
+    InTag = false;
+    InComment = false;
+    Nodes.Append(raw, false);
 }
 
 void THTMLParser::AddText()
 {
     if (InTag || PendingText.empty())
         return;
-    EmitText(*this, PendingText);
+    EmitText(PendingText);
     PendingText.clear();
 }
 
 void THTMLParser::AddTag()
 {
-    EmitTag(*this, PendingTag);
+    EmitTag(PendingTag);
     PendingTag.clear();
 }
 
 void THTMLParser::Exec(std::string_view text)
 {
+    // The raw texts this piece adds are at most the piece and what was pending.
+    Nodes.Reserve(text.size() + PendingText.size() + PendingTag.size());
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
@@ -364,7 +431,7 @@ void THTMLParser::Exec(std::string_view text)
             }
             if (PendingText.empty()) {
                 if (lt > i)
-                    EmitText(*this, text.substr(i, lt - i));
+                    EmitText(text.substr(i, lt - i));
             } else {
                 PendingText.append(text.substr(i, lt - i));
                 AddText();
@@ -377,7 +444,7 @@ void THTMLParser::Exec(std::string_view text)
             if (PendingTag.empty()) {
                 const std::size_t end = FindTagBreak(text, i);
                 if (end < n && text[end] == '>' && !IsCommentStart(text.substr(i, end - i))) {
-                    EmitTag(*this, text.substr(i, end - i));
+                    EmitTag(text.substr(i, end - i));
                     i = end + 1;
                 }
             }
@@ -446,4 +513,5 @@ void THTMLParser::Finish()
     if (!InTag && !PendingText.empty())
         AddText();
     Reset();
+    Nodes.Trim();
 }
