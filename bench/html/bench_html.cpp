@@ -197,6 +197,8 @@ std::vector<DenseCase> DenseCases()
         { "\"x<>\" x 3.2 M", Repeat("x<>", 3'200'000) },
         { "\"<>\" x 4.8 M", Repeat("<>", 4'800'000) },
         { "\"<b a>x\" x 1.4 M", Repeat("<b a>x", 1'400'000) },
+        // Not dense, for comparison: one long run, whose node the reduction makes.
+        { "one text run", Repeat("plain words ", 800'000) },
     };
 }
 

@@ -373,8 +373,10 @@ THTMLParser::~THTMLParser()
 
 void THTMLParser::Reset()
 {
-    PendingText.clear();
-    PendingTag.clear();
+    // The room of what was collected goes too: a parser kept after its input, as the
+    // feed item keeps the last one, holds no copy of its last text run there.
+    std::string().swap(PendingText);
+    std::string().swap(PendingTag);
     InTag = false;
     InQuote = false;
     InComment = false;
