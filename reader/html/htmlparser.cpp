@@ -314,7 +314,12 @@ std::string_view THTMLNodeList::RawOf(std::size_t index) const
 // node is the same whenever it is made.
 const THTMLNode* THTMLNodeList::NodeAt(std::size_t index) const
 {
-    std::unique_ptr<THTMLNode>& made = made_[index];
+    const std::size_t block = index / kMadeBlock;
+    if (made_.size() <= block)
+        made_.resize(block + 1);
+    if (!made_[block])
+        made_[block] = std::make_unique<std::unique_ptr<THTMLNode>[]>(kMadeBlock);
+    std::unique_ptr<THTMLNode>& made = made_[block][index % kMadeBlock];
     if (!made) {
         if (IsText(index)) {
             auto text = std::make_unique<THTMLText>();
@@ -354,7 +359,7 @@ void THTMLNodeList::Trim()
 
 void THTMLNodeList::Clear()
 {
-    made_.clear();
+    std::vector<MadeBlock>().swap(made_);
     std::deque<std::uint64_t>().swap(ends_);
     std::string().swap(chars_);
 }

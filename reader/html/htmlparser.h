@@ -13,7 +13,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // Common base of the two node kinds, so that one list can hand out both. Users ask a
@@ -187,9 +186,14 @@ private:
     void Trim();
     void Clear();
 
+    // The nodes read so far, in blocks of kMadeBlock entries, each made when one of its
+    // entries is first read.
+    static constexpr std::size_t kMadeBlock = 256;
+    using MadeBlock = std::unique_ptr<std::unique_ptr<THTMLNode>[]>;
+
     std::string chars_; // the raw texts of all entries, one after the other
     std::deque<std::uint64_t> ends_; // per entry: where its raw text ends, kTextMark for a text
-    mutable std::unordered_map<std::size_t, std::unique_ptr<THTMLNode>> made_; // the nodes read so far
+    mutable std::vector<MadeBlock> made_;
 };
 
 class THTMLParser {
