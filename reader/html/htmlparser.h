@@ -16,7 +16,8 @@
 #include <vector>
 
 // Common base of the two node kinds, so that one list can hand out both. Users ask a
-// node which of the two kinds it is (dynamic_cast).
+// node which of the two kinds it is (dynamic_cast), or ask an entry of the list
+// whether it is a text run (THTMLNodeEntry::Text).
 class THTMLNode {
 public:
     virtual ~THTMLNode() = default;
