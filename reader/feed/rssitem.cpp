@@ -16,9 +16,9 @@ std::string ReduceHtml(const std::string& raw)
     parser.Finish();
 
     // The last text run wins; tags in between and after it do not matter, so the
-    // nodes are searched from the end.
+    // nodes are searched from the end, and the tags passed over are never made.
     for (auto it = parser.Nodes.rbegin(); it != parser.Nodes.rend(); ++it) {
-        if (const auto* text = dynamic_cast<const THTMLText*>(it->get()))
+        if (const THTMLText* text = it->Text())
             return text->Line;
     }
     return std::string();

@@ -189,12 +189,68 @@ INSTANTIATE_TEST_SUITE_P(MoreMarkup, ParserCases,
         ParseCase { "CrLfInsideQuotes", "<a t='x\r\ny'>", { Tag("A", "a t='x\r\ny'", { { "T", "x y" } }) } },
         ParseCase { "LoneCrInName", "<a\rb c>", { Tag("A\rB", "a\rb c", { { "C", "" } }) } },
         ParseCase { "PlainAndQuotedTags", "<p>x<a href=\"u\">y</a><br>",
-            { Tag("P", "p"), Text("x"), Tag("A", "a href=\"u\"", { { "HREF", "u" } }), Text("y"), Tag("/A", "/a"),
-                Tag("BR", "br") } },
-        ParseCase { "CommentRightAfterText", "x<!--y-->z", { Text("x"), Tag("!--Y--", "!--y--"), Text("z") } },
+            { Tag("P", "p"), Text("x"), Tag("A", "a href=\"u\"", { { "HREF", "u" } }), Text("y"),
+                Tag("/A", "/a"), Tag("BR", "br") } },
+        ParseCase {
+            "CommentRightAfterText", "x<!--y-->z", { Text("x"), Tag("!--Y--", "!--y--"), Text("z") } },
         ParseCase { "CommentMadeAcrossDroppedLessThan", "<!-<- a -->b",
             { Tag("!--", "!-- a --", { { "A", "" } }), Text("b") } }),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Texts made only of tags and one-character runs, the shapes that put the most
+// nodes into the fewest characters.
+INSTANTIATE_TEST_SUITE_P(DenseMarkup, ParserCases,
+    ::testing::Values(ParseCase { "TagThenCharacter", "<b>x<b>x<b>x",
+                          { Tag("B", "b"), Text("x"), Tag("B", "b"), Text("x"), Tag("B", "b"), Text("x") } },
+        ParseCase { "BareTags", "<b><b><b>", { Tag("B", "b"), Tag("B", "b"), Tag("B", "b") } },
+        ParseCase { "CharacterThenEmptyTag", "x<>x<>x<>",
+            { Text("x"), Tag("", ""), Text("x"), Tag("", ""), Text("x"), Tag("", "") } },
+        ParseCase { "EmptyTags", "<><><>", { Tag("", ""), Tag("", ""), Tag("", "") } },
+        ParseCase { "ManyParameters", "<a b b b b>",
+            { Tag("A", "a b b b b", { { "B", "" }, { "B", "" }, { "B", "" }, { "B", "" } }) } },
+        ParseCase { "DecodedRunBetweenTags", "<b>&amp;<b>x  y<b>",
+            { Tag("B", "b"), Text("&", "&amp;"), Tag("B", "b"), Text("x y", "x  y"), Tag("B", "b") } }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An entry tells a text run from a tag, and hands out the same node each time it is
+// asked, from the front and from the back of the list.
+TEST(Parser, EntriesTellTextsFromTagsAndKeepTheirNodes)
+{
+    THTMLParser parser;
+    parser.Exec("a&amp;<b c='d'>e<>");
+    parser.Finish();
+    ASSERT_EQ(parser.Nodes.size(), 4u);
+
+    const THTMLText* first = parser.Nodes[0].Text();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Raw, "a&amp;");
+    EXPECT_EQ(first->Line, "a&");
+    EXPECT_EQ(parser.Nodes[0].get(), first);
+    EXPECT_EQ(parser.Nodes[1].Text(), nullptr);
+    const auto* tag = dynamic_cast<const THTMLTag*>(parser.Nodes[1].get());
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->Name, "B");
+    ASSERT_EQ(tag->Params.size(), 1u);
+    EXPECT_EQ(tag->Params[0]->Value, "d");
+    EXPECT_EQ(parser.Nodes[1].get(), tag);
+
+    std::vector<std::string> backwards;
+    for (auto it = parser.Nodes.rbegin(); it != parser.Nodes.rend(); ++it) {
+        if (const THTMLText* text = it->Text())
+            backwards.push_back("text " + text->Raw);
+        else
+            backwards.push_back("tag " + dynamic_cast<const THTMLTag*>(it->get())->Raw);
+    }
+    EXPECT_EQ(backwards, (std::vector<std::string> { "tag ", "text e", "tag b c='d'", "text a&amp;" }));
+    EXPECT_EQ(parser.Nodes.rbegin()->get(), parser.Nodes[3].get());
+
+    parser.Clear();
+    EXPECT_TRUE(parser.Nodes.empty());
+    parser.Exec("z");
+    parser.Finish();
+    ASSERT_EQ(parser.Nodes.size(), 1u);
+    EXPECT_EQ(parser.Nodes[0].Text()->Raw, "z");
+}
 
 TEST(Parser, ScanningStateBetweenPieces)
 {
@@ -635,9 +691,9 @@ std::vector<std::string> RawNodes(const THTMLParser& parser)
 // in random pieces, gives the nodes of the literal state machine.
 TEST(Parser, MatchesLiteralStateMachineOnGeneratedMarkup)
 {
-    static const std::vector<std::string> pieces = { "<p>", "</b>", "<a href=\"x y\">", "<img alt='a>b'>", "<br/>",
-        "<!--", "-->", "<!-- c -->", "!--", "--", "-", "!", "<", "<", ">", ">", "\"", "'", " ", "text ", "w", "=",
-        "&amp;", "\r\n", "\u00E9" };
+    static const std::vector<std::string> pieces = { "<p>", "</b>", "<a href=\"x y\">", "<img alt='a>b'>",
+        "<br/>", "<!--", "-->", "<!-- c -->", "!--", "--", "-", "!", "<", "<", ">", ">", "\"", "'", " ",
+        "text ", "w", "=", "&amp;", "\r\n", "\u00E9" };
     std::mt19937 rng(4242);
     std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
     std::uniform_int_distribution<int> length(0, 30);
