@@ -1,6 +1,7 @@
 // Unpacking the answer (GunzipFile's results on whole, plain and broken streams) and
 // the rewriting of line ends and quotation-mark references.
 
+#include "file_size_limit.h"
 #include "gzip_bytes.h"
 #include "temp_dir.h"
 
@@ -114,7 +115,10 @@ TEST(GunzipFile, AFullDiskIsAWriteFailure)
     TempDir dir;
     const std::string source = dir.File("tmpinfile");
     platform::WriteWholeFile(source, GzipBytes("<Quorva/>"));
-    EXPECT_EQ(GunzipFile(source, "/dev/full"), kGunzipWriteFailed);
+    // The dest is made anew, so the disk is full by a file-size limit rather than
+    // /dev/full, which would be removed.
+    const testing_support::FileSizeLimit full(0);
+    EXPECT_EQ(GunzipFile(source, dir.File("copy.xml")), kGunzipWriteFailed);
 }
 
 TEST(GunzipFile, ADestThatCannotBeCreatedRaises)
@@ -207,7 +211,8 @@ TEST(GunzipFixingQuotes, IsGunzipFileThenFixQuoteEntitiesInOnePass)
     }
     TempDir dir;
     platform::WriteWholeFile(dir.File("tmpinfile"), gzip);
-    EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), "/dev/full"), kGunzipWriteFailed);
+    const testing_support::FileSizeLimit full(0);
+    EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), dir.File("fixed.xml")), kGunzipWriteFailed);
 }
 
 TEST(FixQuoteEntities, RewritesTheFileInPlace)

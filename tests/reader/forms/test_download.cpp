@@ -134,7 +134,7 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     TForm2& form = Ready();
     Download(form);
     // What the service sent: the feed's body, or its error page.
-    const std::string body = c.mode == ServiceMode::NotFound ? form.ReceivedBody() : ServedBody();
+    const std::string body = c.mode == ServiceMode::NotFound ? ReadWholeFile(TransferFilePath()) : ServedBody();
     if (c.mode == ServiceMode::NotFound) {
         EXPECT_NE(body.find("404 Not Found"), std::string::npos) << body;
     }
@@ -164,8 +164,9 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     EXPECT_EQ(ListedTitles(), listed ? kNewTitles : kShownBefore);
     EXPECT_EQ(form5_->isVisible(), listed);
     EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), listed ? Stored(kServedEnvelope) : kPrevious);
+    EXPECT_TRUE(form.ReceivedBody().empty());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     if (completed) {
-        EXPECT_EQ(form.ReceivedBody(), body);
         EXPECT_EQ(form.ProgressBar1->maximum(),
             static_cast<int>(ProgressMaximum(
                 c.declared ? std::optional<uint32_t>(static_cast<uint32_t>(body.size())) : std::nullopt)));
@@ -257,7 +258,7 @@ TEST_F(DownloadTest, WhileTheBodyArrivesNeitherScaricaNorTheListChangeTheDownloa
     ASSERT_TRUE(reloaded) << "the body came in one piece; the trickle is too fast";
     EXPECT_TRUE(boxes_.Texts().empty());
     EXPECT_EQ(service_.Requests().size(), 1u) << "no second request";
-    EXPECT_EQ(form.ReceivedBody(), ServedBody());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), Stored(kServedEnvelope));
     EXPECT_FALSE(fs::exists(OfflineCopyPath("La Stampa")));
     EXPECT_EQ(ListedTitles(), kNewTitles);

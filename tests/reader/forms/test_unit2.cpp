@@ -479,7 +479,8 @@ TEST_F(FeedChoiceTest, ANetworkErrorShowsTheClientsTextAndChangesNothingElse)
     EXPECT_EQ(form.Label1->text(), "status");
     EXPECT_EQ(form.ProgressBar1->maximum(), 1100);
     EXPECT_EQ(form.ProgressBar1->value(), 3);
-    EXPECT_EQ(form.ReceivedBody(), "abc");
+    EXPECT_TRUE(form.ReceivedBody().empty());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     EXPECT_EQ(ContentLength, 1000u);
 }
 
@@ -553,7 +554,9 @@ TEST_P(CompletionTest, LeavesTheSettingsAndKeepsThePreviousCopyUnlessTheNewOneIs
                                        : std::vector<std::string> {})
             << "nothing but the copy is left in the store";
         EXPECT_FALSE(form.DownloadRunning());
-        EXPECT_EQ(form.ReceivedBody(), c.body) << "the body stays until the next request";
+        EXPECT_TRUE(form.ReceivedBody().empty());
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity())
+            << "the body's memory is given back";
     }
 }
 
