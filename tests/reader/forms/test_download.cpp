@@ -225,6 +225,53 @@ INSTANTIATE_TEST_SUITE_P(Service, FaultTest,
         return name;
     });
 
+// An answer past one of the limits, arriving a byte at a time from the service.
+TEST_F(DownloadTest, AnAnswerPastALimitEndsInOneBoxWithEverythingKept)
+{
+    struct Case {
+        const char* name;
+        DownloadLimits limits;
+        const char* box;
+        platform::BoxKind kind;
+        bool transferKept;
+    };
+    const Case cases[] = {
+        { "received", { 100, feed::kMaxUnpackedBytes }, "The answer is larger than 256 MiB",
+            platform::BoxKind::Error, false },
+        { "unpacked", { feed::kMaxReceivedBytes, 5000 }, "errore", platform::BoxKind::Message, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.SetMode(ServiceMode::Trickle);
+        TForm2& form = Ready();
+        fs::remove(TransferFilePath());
+        form.SetDownloadLimits(c.limits);
+        Download(form);
+        // Whatever the client might still report arrives meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+
+        ASSERT_EQ(boxes_.Requests().size(), 1u) << "exactly one box";
+        EXPECT_EQ(boxes_.Texts().front(), c.box);
+        EXPECT_EQ(boxes_.Requests().front().kind, c.kind);
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
+        EXPECT_EQ(fs::exists(TransferFilePath()), c.transferKept);
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+        EXPECT_EQ(ListedTitles(), kShownBefore);
+        EXPECT_EQ(form.Label1->text(), "");
+        EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings_);
+        EXPECT_EQ(StoreEntries(), std::vector<std::string> { "Il Post.xml" });
+
+        // Within the limits the next download goes well.
+        form.SetDownloadLimits({});
+        service_.SetMode(ServiceMode::ContentLength);
+        Download(form);
+        EXPECT_TRUE(boxes_.Texts().empty());
+        EXPECT_EQ(ListedTitles(), kNewTitles);
+    }
+}
+
 TEST_F(DownloadTest, TheRequestReachesTheServiceAsTheFormBuildsIt)
 {
     TForm2& form = Ready();
