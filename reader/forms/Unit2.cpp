@@ -77,7 +77,7 @@ void DiscardFile(const std::string& path)
 
 // The text of the error event of an answer whose body passes the received limit.
 const char* const kAnswerTooLarge = "The answer is larger than 256 MiB";
-static_assert(feed::kMaxReceivedBytes == uint64_t{256} << 20, "the text names the limit");
+static_assert(feed::kMaxReceivedBytes == uint64_t { 256 } << 20, "the text names the limit");
 
 // The price per kilobyte: 0 unless section "sito" exists.
 double ReadPrice()

@@ -2,9 +2,9 @@
 // The feed-choice form: the feed list, "scarica" with the download of one feed and
 // its completion, the progress bar and the status line.
 
-#include "feed/limits.h"
 #include "net/httpclient.h"
 
+#include "feed/limits.h"
 #include "platform/form.h"
 #include "ui_Unit2.h"
 

@@ -180,7 +180,8 @@ TEST(GunzipFile, MakesDestAnewWithoutFollowingALink)
     std::filesystem::create_symlink(target, dir.File("copy.xml"));
     EXPECT_EQ(GunzipFile(dir.File("tmpinfile"), dir.File("copy.xml")), 0);
     EXPECT_EQ(platform::ReadWholeFile(target), "precious bytes");
-    EXPECT_EQ(std::filesystem::symlink_status(dir.File("copy.xml")).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(
+        std::filesystem::symlink_status(dir.File("copy.xml")).type(), std::filesystem::file_type::regular);
     EXPECT_EQ(platform::ReadWholeFile(dir.File("copy.xml")), "<Quorva/>");
 
     // A folder at the name is not taken away.

@@ -134,7 +134,8 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     TForm2& form = Ready();
     Download(form);
     // What the service sent: the feed's body, or its error page.
-    const std::string body = c.mode == ServiceMode::NotFound ? ReadWholeFile(TransferFilePath()) : ServedBody();
+    const std::string body
+        = c.mode == ServiceMode::NotFound ? ReadWholeFile(TransferFilePath()) : ServedBody();
     if (c.mode == ServiceMode::NotFound) {
         EXPECT_NE(body.find("404 Not Found"), std::string::npos) << body;
     }
@@ -255,7 +256,8 @@ TEST_F(DownloadTest, AnAnswerPastALimitEndsInOneBoxWithEverythingKept)
         ASSERT_EQ(boxes_.Requests().size(), 1u) << "exactly one box";
         EXPECT_EQ(boxes_.Texts().front(), c.box);
         EXPECT_EQ(boxes_.Requests().front().kind, c.kind);
-        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity())
+            << "the body's memory is given back";
         EXPECT_EQ(fs::exists(TransferFilePath()), c.transferKept);
         EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
         EXPECT_EQ(ListedTitles(), kShownBefore);

@@ -33,8 +33,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
-#include <ostream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
