@@ -1,6 +1,7 @@
 // Download benchmark: from "scarica" to the titles listed.
 //
-// Generates an envelope of about 50 MB (20,000 items) and its gzip stream, serves the
+// Generates an envelope of about 50 MiB (19,000 items: at most a fifth of the reader's
+// 256 MiB limits on one answer) and its gzip stream, serves the
 // stream from the test compression service (a process of its own, on loopback), and
 // measures in child processes, taking turns so that a busy moment weighs on both:
 //  - the baseline: gzip -dc on the stream, plus xmllint --noout on the envelope;
@@ -14,7 +15,7 @@
 // peak memory within 3 x the envelope, the longest tick gap within 100 ms. The exit
 // status is 1 when a goal is missed.
 //
-//   bench_download [items]              the benchmark (default 20000 items)
+//   bench_download [items]              the benchmark (default 19000 items)
 //   bench_download --fetch URL FOLDER   (internal) one download, figures on stdout
 //   bench_download --generate FILE [items]   only writes the envelope, for profiling
 
@@ -48,6 +49,10 @@
 #include <vector>
 
 namespace {
+
+// About 50 MiB of envelope: each of the reader's limits on one answer (256 MiB) is at
+// least five times the largest envelope measured.
+constexpr int kDefaultItems = 19000;
 
 using Clock = std::chrono::steady_clock;
 
@@ -161,10 +166,10 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--fetch") == 0)
         return FetchOnce(argc, argv, argv[2], argv[3]);
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
-        bench::GenerateEnvelope(argv[2], argc == 4 ? std::atoi(argv[3]) : 20000);
+        bench::GenerateEnvelope(argv[2], argc == 4 ? std::atoi(argv[3]) : kDefaultItems);
         return 0;
     }
-    const int items = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int items = argc > 1 ? std::atoi(argv[1]) : kDefaultItems;
     if (items <= 0) {
         std::fprintf(stderr, "usage: %s [items]\n", argv[0]);
         return 2;

@@ -1,6 +1,7 @@
 // Envelope reading benchmark.
 //
-// Generates an envelope of about 50 MB with 20,000 items in a temporary folder (titles
+// Generates an envelope of about 50 MiB with 19,000 items (at most a fifth of the
+// reader's 256 MiB limits on one answer) in a temporary folder (titles
 // and descriptions with HTML markup, character references and CDATA sections), then
 // measures in separate child processes:
 //  - xmllint --noout on the file (wall time of the process, peak memory);
@@ -15,7 +16,7 @@
 // dense markup. Goal: the load's peak memory within 3 x the envelope's size. The exit
 // status is 1 when a goal is missed.
 //
-//   bench_feed [items]        the benchmark (default 20000 items)
+//   bench_feed [items]        the benchmark (default 19000 items)
 //   bench_feed --load FILE    (internal) one load, figures on standard output
 //   bench_feed --generate FILE [items]   only writes the envelope, for profiling
 //   bench_feed --generate-largest FILE plain|markup   only writes a largest envelope
@@ -51,6 +52,10 @@ using bench::GenerateEnvelope;
 using bench::RunChild;
 
 namespace {
+
+// About 50 MiB of envelope: each of the reader's limits on one answer (256 MiB) is at
+// least five times the largest envelope measured.
+constexpr int kDefaultItems = 19000;
 
 constexpr int kRuns = 5;
 constexpr double kTimeGoal = 2.0;
@@ -210,11 +215,11 @@ int main(int argc, char** argv)
         return 0;
     }
     if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--generate") == 0) {
-        GenerateEnvelope(argv[2], argc == 4 ? std::atoi(argv[3]) : 20000);
+        GenerateEnvelope(argv[2], argc == 4 ? std::atoi(argv[3]) : kDefaultItems);
         return 0;
     }
 
-    const int items = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const int items = argc > 1 ? std::atoi(argv[1]) : kDefaultItems;
     if (items <= 0) {
         std::fprintf(stderr, "usage: %s [items]\n", argv[0]);
         return 2;

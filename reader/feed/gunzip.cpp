@@ -135,17 +135,11 @@ const char* FindCrOrAmpersand(const char* p, const char* const end)
 constexpr std::size_t kFixedWriteSize = 256 * 1024;
 
 // Unpacks source into dest; with a fixer, the text goes through it on the way.
-int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer)
+int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer, uint64_t maxUnpacked)
 {
+    platform::FileDescriptor output(platform::CreateNewFile(dest));
     // A source that cannot be opened gives no handle; its first read then fails.
     gzFile input = ::gzopen(source.c_str(), "r");
-    platform::FileDescriptor output(::open(dest.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (output.get() < 0) {
-        const int error = errno;
-        if (input)
-            ::gzclose(input);
-        platform::FailFile("Cannot create", dest, error);
-    }
     // A larger input buffer than zlib's own: fewer reads, the same bytes.
     if (input)
         ::gzbuffer(input, 128 * 1024);
@@ -162,6 +156,12 @@ int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer
             break;
         }
         unpacked += static_cast<uint64_t>(n);
+        if (unpacked > maxUnpacked) {
+            // A small answer may unpack to far more than any feed: nothing of this
+            // block is written, and the rest is not read.
+            result = kGunzipTooLarge;
+            break;
+        }
         std::string_view block(GunzipBuffer.data(), static_cast<std::size_t>(n));
         if (fixer) {
             if (n > 0)
@@ -195,15 +195,15 @@ int Unpack(const std::string& source, const std::string& dest, QuoteFixer* fixer
 
 } // namespace
 
-int GunzipFile(const std::string& source, const std::string& dest)
+int GunzipFile(const std::string& source, const std::string& dest, uint64_t maxUnpacked)
 {
-    return Unpack(source, dest, nullptr);
+    return Unpack(source, dest, nullptr, maxUnpacked);
 }
 
-int GunzipFixingQuotes(const std::string& source, const std::string& dest)
+int GunzipFixingQuotes(const std::string& source, const std::string& dest, uint64_t maxUnpacked)
 {
     QuoteFixer fixer;
-    return Unpack(source, dest, &fixer);
+    return Unpack(source, dest, &fixer, maxUnpacked);
 }
 
 void QuoteFixer::Feed(std::string_view piece, std::string& out)

@@ -1,7 +1,10 @@
 #pragma once
 // Unpacking the downloaded answer and rewriting its quotation-mark references.
 
+#include "feed/limits.h"
+
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +18,15 @@ extern std::array<char, kGunzipBufferSize> GunzipBuffer;
 inline constexpr int kGunzipWriteFailed = -1; // fewer bytes written than read
 inline constexpr int kGunzipCloseFailed = -2; // read to its end, but the stream is broken
 inline constexpr int kGunzipReadFailed = -3; // the stream could not be read on
+inline constexpr int kGunzipTooLarge = -4; // the unpacked text passed maxUnpacked bytes
 
-// Unpacks the gzip file source into dest, which it creates or truncates. A file
-// that is no gzip stream is copied as it stands. Raises EInOutError when dest cannot
-// be created; every other failure is the result.
-int GunzipFile(const std::string& source, const std::string& dest);
+// Unpacks the gzip file source into dest, a new file made by platform::CreateNewFile
+// (whatever stood at the name is removed, never followed). A file that is no gzip
+// stream is copied as it stands. The unpacking stops as soon as the unpacked text
+// passes maxUnpacked bytes; dest then holds at most that many. Raises EInOutError
+// when dest cannot be created; every other failure is the result.
+int GunzipFile(
+    const std::string& source, const std::string& dest, uint64_t maxUnpacked = feed::kMaxUnpackedBytes);
 
 // The text with CR LF, LF and a lone CR each ending a line and every line ending
 // with one LF, cut at the first Ctrl-Z, and "&#x91;" to "&#x94;" (exactly so, case
@@ -45,7 +52,9 @@ private:
 // GunzipFile, then FixQuoteText on what it unpacked, in one pass: the same result and
 // the same dest as GunzipFile followed by FixQuoteEntitiesFile, without the unpacked
 // text ever whole in memory or read back. On a failure dest holds a part of it.
-int GunzipFixingQuotes(const std::string& source, const std::string& dest);
+// maxUnpacked counts the text as it is unpacked, before the rewriting.
+int GunzipFixingQuotes(
+    const std::string& source, const std::string& dest, uint64_t maxUnpacked = feed::kMaxUnpackedBytes);
 
 // FixQuoteText on the file at path, rewritten in place. Raises EInOutError when the
 // file cannot be read or written.

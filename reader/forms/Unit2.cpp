@@ -4,6 +4,7 @@
 
 #include "feed/feedfile.h"
 #include "feed/gunzip.h"
+#include "feed/rssitem.h"
 #include "feed/stagedtitles.h"
 #include "feed/transfer.h"
 #include "forms/Unit1.h"
@@ -28,6 +29,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <system_error>
 #include <unistd.h>
 #include <utility>
@@ -66,11 +68,11 @@ void DeleteFile(const std::string& path)
         platform::FailFile("Cannot delete", path, errno);
 }
 
-// Removes a file the completion wrote for itself, if it is there.
+// Removes a file the completion wrote for itself, if it is there; a folder that
+// stands at the name stays.
 void DiscardFile(const std::string& path)
 {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    ::unlink(path.c_str());
 }
 
 // The price per kilobyte: 0 unless section "sito" exists.
@@ -125,6 +127,9 @@ TForm2::TForm2()
     HTTPClient.SetOnError([this](const std::string& msg, net::THTTPClient& socket) {
         Guarded([&] { HTTPClientError(msg, socket); });
     });
+    // A service that keeps sending would fill the memory: the client ends such an
+    // answer with its one error event.
+    HTTPClient.SetMaxBodyBytes(limits_.receivedBytes);
 }
 
 TForm2::~TForm2()
@@ -240,7 +245,7 @@ void TForm2::Button1Click()
     std::string url;
     {
         const TIniFile settings(SettingsFilePath());
-        ReceivedData.clear();
+        ReleaseBody();
         url = RequestUrl(settings.ReadString("sito", "url", ""), settings.ReadString("urls", feed, ""));
     }
     const net::UrlParts parts = net::SplitUrl(url);
@@ -288,7 +293,19 @@ std::size_t TForm2::HTTPClientInput(net::THTTPClient&, const char* buffer, std::
 void TForm2::HTTPClientError(const std::string& msg, net::THTTPClient&)
 {
     requestedFeed_.reset();
+    ReleaseBody();
     platform::ShowErrorBox(QString::fromStdString(msg));
+}
+
+void TForm2::ReleaseBody()
+{
+    std::string().swap(ReceivedData);
+}
+
+void TForm2::Step(CompletionStep step) const
+{
+    if (stepHook_)
+        stepHook_(step);
 }
 
 // The answer is unpacked into a file of its own, which takes the place of the feed's
@@ -298,9 +315,16 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
 {
     // The download has ended: whatever happens below, "scarica" may start the next.
     const std::optional<std::string> feed = std::exchange(requestedFeed_, std::nullopt);
-    const double price = ReadPrice();
+    double price = 0;
+    try {
+        price = ReadPrice();
+    } catch (...) {
+        ReleaseBody();
+        throw;
+    }
     if (!feed) {
         // An answer the form did not ask for is stored under no feed.
+        ReleaseBody();
         socket.Disconnect();
         return;
     }
@@ -308,15 +332,18 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
     const std::string incoming = IncomingCopyPath();
     bool failed = false;
     try {
+        // What an earlier run left (killed while unpacking) goes first.
+        DiscardFile(incoming);
         std::optional<uint32_t> plainSize;
         if (ContentLength > 0)
             plainSize = PlainSizeFromTrailer(ReceivedData, ContentLength);
         else
             ContentLength = ReceivedLength(ReceivedData.size());
-        platform::WriteWholeFile(TransferFilePath(), ReceivedData);
+        platform::WriteNewFile(TransferFilePath(), ReceivedData);
+        ReleaseBody();
         ForceDirectories(OfflineStoreFolder());
         // GunzipFile and FixQuoteEntities in one pass over the unpacked text.
-        const int unpacked = GunzipFixingQuotes(TransferFilePath(), incoming);
+        const int unpacked = GunzipFixingQuotes(TransferFilePath(), incoming, limits_.unpackedBytes);
         if (unpacked != 0)
             throw platform::Exception(
                 "The answer is no whole gzip stream (" + std::to_string(unpacked) + ")");
@@ -325,13 +352,7 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
         StagedTitles titles;
         int32_t envelopeSize = 0;
         if (::LoadFeedFile(titles, incoming, envelopeSize)) {
-            DeleteFile(TransferFilePath());
-            platform::ReplaceFile(incoming, OfflineCopyPath(*feed));
-            if (envelopeSize > 0)
-                plainSize = static_cast<uint32_t>(envelopeSize);
-            Label1->setText(QString::fromStdString(
-                StatusLine(ContentLength, plainSize.value_or(0), price, platform::DecimalSeparator())));
-            titles.MoveTo(*Form5);
+            CompleteDownload(*feed, incoming, titles, plainSize, envelopeSize, price);
             BringTitlesFormToFront();
         } else {
             // "error reading feeds RSS" has been shown; the previous copy stays.
@@ -340,11 +361,44 @@ void TForm2::HTTPClientDoneInput(net::THTTPClient& socket)
     } catch (...) {
         failed = true;
     }
+    ReleaseBody();
     if (failed) {
-        platform::ShowMessage("errore");
+        // The unpacked text goes before the box: it may be large.
         DiscardFile(incoming);
+        platform::ShowMessage("errore");
     }
     socket.Disconnect();
+}
+
+void TForm2::CompleteDownload(const std::string& feed, const std::string& incoming, StagedTitles& titles,
+    std::optional<uint32_t> plainSize, int32_t envelopeSize, double price)
+{
+    // Everything that can fail comes before the offline copy is replaced; only the
+    // titles have to be put back then, from a copy of them kept for that.
+    if (envelopeSize > 0)
+        plainSize = static_cast<uint32_t>(envelopeSize);
+    const QString status = QString::fromStdString(
+        StatusLine(ContentLength, plainSize.value_or(0), price, platform::DecimalSeparator()));
+    Step(CompletionStep::StatusLineBuilt);
+
+    StagedTitles previous;
+    for (int i = 0; i < Form5->TitleCount(); ++i)
+        previous.AppendTitle(Form5->titoli->ItemText(i), std::make_unique<TMyRSSitem>(Form5->TitleItem(i)));
+    const std::string previousText = Form5->MemoText();
+    Step(CompletionStep::PreviousTitlesKept);
+
+    try {
+        titles.MoveTo(*Form5);
+        Step(CompletionStep::TitlesMoved);
+        DeleteFile(TransferFilePath());
+        Step(CompletionStep::TransferFileDeleted);
+        platform::ReplaceFile(incoming, OfflineCopyPath(feed));
+    } catch (...) {
+        previous.MoveTo(*Form5);
+        Form5->SetMemoText(previousText);
+        throw;
+    }
+    Label1->setText(status);
 }
 
 void TForm2::SetProgressMaximum(uint64_t maximum)

@@ -4,18 +4,37 @@
 
 #include "net/httpclient.h"
 
+#include "feed/limits.h"
 #include "platform/form.h"
 #include "ui_Unit2.h"
 
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace platform {
 class TCanvas;
 }
+class StagedTitles;
+
+// What one answer may cost at most; the tests set smaller limits.
+struct DownloadLimits {
+    uint64_t receivedBytes = feed::kMaxReceivedBytes; // of the body in memory
+    uint64_t unpackedBytes = feed::kMaxUnpackedBytes; // of the unpacked text
+};
+
+// The steps of a completion after the envelope has been read, each of which may still
+// fail; the offline copy is replaced only after the last of them.
+enum class CompletionStep {
+    StatusLineBuilt,
+    PreviousTitlesKept,
+    TitlesMoved,
+    TransferFileDeleted,
+};
 
 class TForm2 : public platform::TForm, public Ui_TForm2 {
     Q_OBJECT
@@ -49,8 +68,18 @@ public:
 
     // True from the request of a download until its completion or error event.
     bool DownloadRunning() const { return requestedFeed_.has_value(); }
-    // The body of the current answer as it arrived.
+    // The body of the current answer as it arrived; given back (empty, no memory held)
+    // once the download has ended.
     const std::string& ReceivedBody() const { return ReceivedData; }
+
+    void SetDownloadLimits(const DownloadLimits& limits)
+    {
+        limits_ = limits;
+        HTTPClient.SetMaxBodyBytes(limits.receivedBytes);
+    }
+    // Called at each step of the completion with its name; a test makes a step fail by
+    // throwing from it.
+    void SetCompletionStepHook(std::function<void(CompletionStep)> hook) { stepHook_ = std::move(hook); }
 
     net::THTTPClient HTTPClient;
 
@@ -59,8 +88,17 @@ private:
     // shows them scaled to its int range.
     void SetProgressMaximum(uint64_t maximum);
     void SetProgressPosition(uint64_t position);
+    // Ends the download: the body's memory is given back.
+    void ReleaseBody();
+    // Puts the unpacked envelope in place of the feed's offline copy, with its titles
+    // on the titles form and its status line: all of it, or none (then it raises).
+    void CompleteDownload(const std::string& feed, const std::string& incoming, StagedTitles& titles,
+        std::optional<uint32_t> plainSize, int32_t envelopeSize, double price);
+    void Step(CompletionStep step) const;
 
     std::string ReceivedData;
+    DownloadLimits limits_;
+    std::function<void(CompletionStep)> stepHook_;
     // The feed whose download runs, kept for its completion: the list's selection or
     // entries may change meanwhile.
     std::optional<std::string> requestedFeed_;

@@ -78,14 +78,43 @@ void WriteAll(int fd, std::string_view data, const std::string& path)
     }
 }
 
+namespace {
+
+// Writes data to the file and closes it, the close checked.
+void WriteAndClose(FileDescriptor& file, std::string_view data, const std::string& path)
+{
+    WriteAll(file.get(), data, path);
+    if (file.Close() != 0)
+        FailFile("Cannot write", path, errno);
+}
+
+} // namespace
+
 void WriteWholeFile(const std::string& path, std::string_view data)
 {
     FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (file.get() < 0)
         FailFile("Cannot create", path, errno);
-    WriteAll(file.get(), data, path);
-    if (file.Close() != 0)
-        FailFile("Cannot write", path, errno);
+    WriteAndClose(file, data, path);
+}
+
+int CreateNewFile(const std::string& path)
+{
+    // unlink takes the name away whatever it names, a link itself rather than its
+    // target; a folder it refuses. The exclusive creation then fails if anything
+    // stands at the name again, so only the file made here is ever written.
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        FailFile("Cannot create", path, errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        FailFile("Cannot create", path, errno);
+    return fd;
+}
+
+void WriteNewFile(const std::string& path, std::string_view data)
+{
+    FileDescriptor file(CreateNewFile(path));
+    WriteAndClose(file, data, path);
 }
 
 std::string FolderOf(const std::string& path)

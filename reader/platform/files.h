@@ -23,6 +23,15 @@ void WriteAll(int fd, std::string_view data, const std::string& path);
 // The close is checked: a write that the disk could not take raises.
 void WriteWholeFile(const std::string& path, std::string_view data);
 
+// Opens a new regular file of our own at path for writing and returns its descriptor,
+// which the caller closes. Whatever stood at the name is removed first and never
+// followed: a symbolic link goes, its target stays as it was. A folder at the name,
+// or a file that cannot be created, raises.
+[[nodiscard]] int CreateNewFile(const std::string& path);
+
+// WriteWholeFile into a file that CreateNewFile made.
+void WriteNewFile(const std::string& path, std::string_view data);
+
 // The folder part of a path with its closing "/" ("./" for a bare name), and the
 // name after its last "/".
 std::string FolderOf(const std::string& path);

@@ -22,7 +22,9 @@
 // a limited one gives the payload's first bytes up to the limit,
 // and -1 when the limit cut it. The rewritten copy equals a line-by-line reference of
 // the rewriting: LF line ends only, no CR, none of the four references, no Ctrl-Z,
-// a final LF unless empty.
+// a final LF unless empty. Under a limit of half the payload on the unpacked text,
+// both unpackings give the result of the unlimited one while what it unpacked fits,
+// and kGunzipTooLarge with at most the limit written once it does not.
 
 #include "file_size_limit.h"
 #include "fuzz_check.h"
@@ -231,6 +233,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(onePass == result);
         if (result == 0)
             FUZZ_CHECK(fuzz_support::ReadFile(fixedPath) == rewritten);
+    }
+    // The unpacked limit: the same text is read up to it, whatever the stream.
+    if (body.mode != kLimited) {
+        const uint64_t limit = body.payload.size() / 2;
+        const int limited = GunzipFile(transfer, copyPath, limit);
+        const std::string part = fuzz_support::ReadFile(copyPath);
+        FUZZ_CHECK(GunzipFixingQuotes(transfer, fixedPath, limit) == limited);
+        if (copy.size() > limit) {
+            FUZZ_CHECK(limited == kGunzipTooLarge && part.size() <= limit && IsPrefix(part, copy));
+            FUZZ_CHECK(fuzz_support::ReadFile(fixedPath).size() <= limit);
+        } else {
+            FUZZ_CHECK(limited == result && part == copy);
+        }
     }
     FUZZ_CHECK(FixQuoteText(body.payload) == ReferenceFix(body.payload));
     return 0;

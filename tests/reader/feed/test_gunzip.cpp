@@ -1,6 +1,7 @@
 // Unpacking the answer (GunzipFile's results on whole, plain and broken streams) and
 // the rewriting of line ends and quotation-mark references.
 
+#include "file_size_limit.h"
 #include "gzip_bytes.h"
 #include "temp_dir.h"
 
@@ -8,6 +9,8 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <string_view>
@@ -114,7 +117,10 @@ TEST(GunzipFile, AFullDiskIsAWriteFailure)
     TempDir dir;
     const std::string source = dir.File("tmpinfile");
     platform::WriteWholeFile(source, GzipBytes("<Quorva/>"));
-    EXPECT_EQ(GunzipFile(source, "/dev/full"), kGunzipWriteFailed);
+    // The dest is made anew, so the disk is full by a file-size limit rather than
+    // /dev/full, which would be removed.
+    const testing_support::FileSizeLimit full(0);
+    EXPECT_EQ(GunzipFile(source, dir.File("copy.xml")), kGunzipWriteFailed);
 }
 
 TEST(GunzipFile, ADestThatCannotBeCreatedRaises)
@@ -123,6 +129,65 @@ TEST(GunzipFile, ADestThatCannotBeCreatedRaises)
     const std::string source = dir.File("tmpinfile");
     platform::WriteWholeFile(source, GzipBytes("<Quorva/>"));
     EXPECT_THROW(GunzipFile(source, dir.File("no-folder/copy.xml")), platform::EInOutError);
+}
+
+TEST(GunzipFile, StopsOnceTheUnpackedTextPassesTheLimit)
+{
+    // A small stream that unpacks to far more: 4 MiB of one byte are about 4 KiB of gzip.
+    const std::string text(std::size_t { 4 } << 20, 'a');
+    const std::string gzip = GzipBytes(text);
+    struct Case {
+        const char* name;
+        std::string body;
+        uint64_t limit;
+        int result;
+    };
+    const Case cases[] = {
+        { "exactly the limit", gzip, text.size(), 0 },
+        { "one byte past it", gzip, text.size() - 1, kGunzipTooLarge },
+        { "far past it", gzip, 100000, kGunzipTooLarge },
+        { "no room at all", gzip, 0, kGunzipTooLarge },
+        { "a plain body past it", text, text.size() - 1, kGunzipTooLarge },
+        { "a broken stream past it", gzip.substr(0, gzip.size() - 4), 100000, kGunzipTooLarge },
+        { "an empty body", "", 0, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        platform::WriteWholeFile(dir.File("tmpinfile"), c.body);
+        EXPECT_EQ(GunzipFile(dir.File("tmpinfile"), dir.File("plain.xml"), c.limit), c.result);
+        EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), dir.File("fixed.xml"), c.limit), c.result);
+        const std::string plain = platform::ReadWholeFile(dir.File("plain.xml"));
+        const std::string fixed = platform::ReadWholeFile(dir.File("fixed.xml"));
+        if (c.result == 0) {
+            EXPECT_EQ(plain.size(), c.limit);
+            EXPECT_EQ(fixed, FixQuoteText(plain));
+        } else {
+            EXPECT_LE(plain.size(), c.limit) << "nothing past the limit is written";
+            EXPECT_LE(fixed.size(), c.limit);
+            EXPECT_EQ(text.compare(0, plain.size(), plain), 0) << "what is written is the text's beginning";
+        }
+    }
+}
+
+TEST(GunzipFile, MakesDestAnewWithoutFollowingALink)
+{
+    TempDir dir;
+    TempDir outside;
+    const std::string target = outside.File("precious");
+    platform::WriteWholeFile(target, "precious bytes");
+    platform::WriteWholeFile(dir.File("tmpinfile"), GzipBytes("<Quorva/>"));
+    std::filesystem::create_symlink(target, dir.File("copy.xml"));
+    EXPECT_EQ(GunzipFile(dir.File("tmpinfile"), dir.File("copy.xml")), 0);
+    EXPECT_EQ(platform::ReadWholeFile(target), "precious bytes");
+    EXPECT_EQ(
+        std::filesystem::symlink_status(dir.File("copy.xml")).type(), std::filesystem::file_type::regular);
+    EXPECT_EQ(platform::ReadWholeFile(dir.File("copy.xml")), "<Quorva/>");
+
+    // A folder at the name is not taken away.
+    std::filesystem::create_directory(dir.File("folder.xml"));
+    EXPECT_THROW(GunzipFixingQuotes(dir.File("tmpinfile"), dir.File("folder.xml")), platform::EInOutError);
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder.xml")));
 }
 
 TEST(FixQuoteEntities, LineEndsCtrlZAndTheFourReferences)
@@ -207,7 +272,8 @@ TEST(GunzipFixingQuotes, IsGunzipFileThenFixQuoteEntitiesInOnePass)
     }
     TempDir dir;
     platform::WriteWholeFile(dir.File("tmpinfile"), gzip);
-    EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), "/dev/full"), kGunzipWriteFailed);
+    const testing_support::FileSizeLimit full(0);
+    EXPECT_EQ(GunzipFixingQuotes(dir.File("tmpinfile"), dir.File("fixed.xml")), kGunzipWriteFailed);
 }
 
 TEST(FixQuoteEntities, RewritesTheFileInPlace)

@@ -21,6 +21,7 @@
 #include <QPainter>
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -167,6 +168,35 @@ protected:
         }
         form.HTTPClientDoneInput(form.HTTPClient);
     }
+
+    // "scarica" answered Yes over a store that holds the previous copy, with a titles
+    // list from before whose text box says "memo before"; the download runs.
+    TForm2& StartedDownload(const std::string& settings)
+    {
+        TForm2& form = FeedChoiceWith(settings);
+        std::filesystem::create_directories(OfflineStoreFolder());
+        platform::WriteWholeFile(OfflineCopyPath(kFeed), kPrevious);
+        ClearTitles();
+        form5_->AppendTitle("shown before", std::make_unique<TMyRSSitem>("shown before", "x"));
+        form5_->SetMemoText("memo before");
+        form5_->hide();
+        boxes_.Answer(platform::IDYES);
+        form.Button1Click();
+        EXPECT_TRUE(form.DownloadRunning());
+        boxes_.Clear();
+        return form;
+    }
+
+    // The names in the offline store.
+    static std::vector<std::string> StoreEntries()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(OfflineStoreFolder()))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    static std::string IncomingPath() { return OfflineStoreFolder() + "/download.part"; }
 
     std::vector<std::string> ListedTitles() const
     {

@@ -134,7 +134,8 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     TForm2& form = Ready();
     Download(form);
     // What the service sent: the feed's body, or its error page.
-    const std::string body = c.mode == ServiceMode::NotFound ? form.ReceivedBody() : ServedBody();
+    const std::string body
+        = c.mode == ServiceMode::NotFound ? ReadWholeFile(TransferFilePath()) : ServedBody();
     if (c.mode == ServiceMode::NotFound) {
         EXPECT_NE(body.find("404 Not Found"), std::string::npos) << body;
     }
@@ -164,8 +165,9 @@ TEST_P(FaultTest, EndsInItsOutcomeAndKeepsWhatThatOutcomeKeeps)
     EXPECT_EQ(ListedTitles(), listed ? kNewTitles : kShownBefore);
     EXPECT_EQ(form5_->isVisible(), listed);
     EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), listed ? Stored(kServedEnvelope) : kPrevious);
+    EXPECT_TRUE(form.ReceivedBody().empty());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     if (completed) {
-        EXPECT_EQ(form.ReceivedBody(), body);
         EXPECT_EQ(form.ProgressBar1->maximum(),
             static_cast<int>(ProgressMaximum(
                 c.declared ? std::optional<uint32_t>(static_cast<uint32_t>(body.size())) : std::nullopt)));
@@ -246,6 +248,54 @@ TEST_F(DownloadTest, ALengthThatIsNoNumberEndsInOneErrorBoxAndKeepsThePreviousCo
     }
 }
 
+// An answer past one of the limits, arriving a byte at a time from the service.
+TEST_F(DownloadTest, AnAnswerPastALimitEndsInOneBoxWithEverythingKept)
+{
+    struct Case {
+        const char* name;
+        DownloadLimits limits;
+        const char* box;
+        platform::BoxKind kind;
+        bool transferKept;
+    };
+    const Case cases[] = {
+        { "received", { 100, feed::kMaxUnpackedBytes }, "The answer is larger than 100 bytes",
+            platform::BoxKind::Error, false },
+        { "unpacked", { feed::kMaxReceivedBytes, 5000 }, "errore", platform::BoxKind::Message, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        service_.SetMode(ServiceMode::Trickle);
+        TForm2& form = Ready();
+        fs::remove(TransferFilePath());
+        form.SetDownloadLimits(c.limits);
+        Download(form);
+        // Whatever the client might still report arrives meanwhile.
+        QEventLoop loop;
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+
+        ASSERT_EQ(boxes_.Requests().size(), 1u) << "exactly one box";
+        EXPECT_EQ(boxes_.Texts().front(), c.box);
+        EXPECT_EQ(boxes_.Requests().front().kind, c.kind);
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity())
+            << "the body's memory is given back";
+        EXPECT_EQ(fs::exists(TransferFilePath()), c.transferKept);
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+        EXPECT_EQ(ListedTitles(), kShownBefore);
+        EXPECT_EQ(form.Label1->text(), "");
+        EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings_);
+        EXPECT_EQ(StoreEntries(), std::vector<std::string> { "Il Post.xml" });
+
+        // Within the limits the next download goes well.
+        form.SetDownloadLimits({});
+        service_.SetMode(ServiceMode::ContentLength);
+        Download(form);
+        EXPECT_TRUE(boxes_.Texts().empty());
+        EXPECT_EQ(ListedTitles(), kNewTitles);
+    }
+}
+
 TEST_F(DownloadTest, TheRequestReachesTheServiceAsTheFormBuildsIt)
 {
     TForm2& form = Ready();
@@ -304,7 +354,7 @@ TEST_F(DownloadTest, WhileTheBodyArrivesNeitherScaricaNorTheListChangeTheDownloa
     ASSERT_TRUE(reloaded) << "the body came in one piece; the trickle is too fast";
     EXPECT_TRUE(boxes_.Texts().empty());
     EXPECT_EQ(service_.Requests().size(), 1u) << "no second request";
-    EXPECT_EQ(form.ReceivedBody(), ServedBody());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), Stored(kServedEnvelope));
     EXPECT_FALSE(fs::exists(OfflineCopyPath("La Stampa")));
     EXPECT_EQ(ListedTitles(), kNewTitles);

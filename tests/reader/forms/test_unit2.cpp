@@ -27,11 +27,14 @@
 #include <QPainter>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <new>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -479,7 +482,8 @@ TEST_F(FeedChoiceTest, ANetworkErrorShowsTheClientsTextAndChangesNothingElse)
     EXPECT_EQ(form.Label1->text(), "status");
     EXPECT_EQ(form.ProgressBar1->maximum(), 1100);
     EXPECT_EQ(form.ProgressBar1->value(), 3);
-    EXPECT_EQ(form.ReceivedBody(), "abc");
+    EXPECT_TRUE(form.ReceivedBody().empty());
+    EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity()) << "the body's memory is given back";
     EXPECT_EQ(ContentLength, 1000u);
 }
 
@@ -553,7 +557,9 @@ TEST_P(CompletionTest, LeavesTheSettingsAndKeepsThePreviousCopyUnlessTheNewOneIs
                                        : std::vector<std::string> {})
             << "nothing but the copy is left in the store";
         EXPECT_FALSE(form.DownloadRunning());
-        EXPECT_EQ(form.ReceivedBody(), c.body) << "the body stays until the next request";
+        EXPECT_TRUE(form.ReceivedBody().empty());
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity())
+            << "the body's memory is given back";
     }
 }
 
@@ -591,6 +597,191 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, CompletionTest,
             std::nullopt, false, std::nullopt, true },
         CompletionCase {
             "EmptyBody", "", true, { "error reading feeds RSS" }, std::nullopt, false, std::nullopt, true }),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------
+// Hostile answers: what one answer may cost, failures after the envelope was read,
+// names planted in the program folder
+
+class HostileAnswerTest : public FeedChoiceTest {
+protected:
+    // What a failed completion leaves: one "errore", the previous copy, the titles and
+    // their text box from before, the status line as it was, the settings byte for
+    // byte, nothing but the copy in the store, and the body's memory given back.
+    void ExpectNothingChanged(const TForm2& form, const std::string& settings, const std::string& status)
+    {
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string> { "errore" });
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+        EXPECT_EQ(ListedTitles(), std::vector<std::string> { "shown before" });
+        if (form5_->TitleCount() == 1) {
+            EXPECT_EQ(form5_->TitleItem(0).Description, "x");
+        }
+        EXPECT_EQ(form5_->MemoText(), "memo before");
+        EXPECT_FALSE(form5_->isVisible());
+        EXPECT_EQ(form.Label1->text().toStdString(), status);
+        EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings);
+        EXPECT_EQ(StoreEntries(), std::vector<std::string> { "Il Post.xml" });
+        EXPECT_FALSE(form.DownloadRunning());
+        EXPECT_EQ(form.ReceivedBody().capacity(), std::string().capacity());
+    }
+};
+
+class LimitTest : public HostileAnswerTest { };
+
+TEST_F(LimitTest, AnAnswerThatUnpacksPastTheLimitEndsInErroreWithTheUnpackedTextGoneBeforeTheBox)
+{
+    struct Case {
+        uint64_t limit;
+        bool listed;
+    };
+    for (const Case c : { Case { kEnvelope.size() - 1, false }, Case { kEnvelope.size(), true } }) {
+        SCOPED_TRACE(c.limit);
+        const std::string settings = DefaultSettings();
+        TForm2& form = StartedDownload(settings);
+        form.SetDownloadLimits({ feed::kMaxReceivedBytes, c.limit });
+        form.Label1->setText("status before");
+        std::optional<bool> unpackedAtBox;
+        const platform::BoxHook recorder = platform::SetBoxHook({});
+        platform::SetBoxHook([&](const platform::BoxRequest& request) {
+            unpackedAtBox = fs::exists(IncomingPath());
+            return recorder(request);
+        });
+        Answer(form, kGzip);
+        platform::SetBoxHook(recorder);
+        if (c.listed) {
+            EXPECT_TRUE(boxes_.Texts().empty());
+            EXPECT_EQ(ListedTitles(), kNewTitles);
+            EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), Stored(kEnvelope));
+        } else {
+            ExpectNothingChanged(form, settings, "status before");
+            EXPECT_EQ(unpackedAtBox, std::optional<bool>(false)) << "download.part is gone before the box";
+            EXPECT_EQ(ReadWholeFile(TransferFilePath()), kGzip);
+        }
+    }
+}
+
+TEST_F(LimitTest, ALeftoverUnpackedFileFromAnEarlierRunGoesAtTheNextCompletion)
+{
+    const std::string settings = DefaultSettings();
+    TForm2& form = StartedDownload(settings);
+    WriteWholeFile(IncomingPath(), std::string(1 << 20, 'x')); // the run was killed while unpacking
+    fs::create_directory(TransferFilePath()); // and this completion fails before unpacking
+    form.Label1->setText("status before");
+    Answer(form, kGzip);
+    ExpectNothingChanged(form, settings, "status before");
+}
+
+std::string StepName(CompletionStep step)
+{
+    switch (step) {
+    case CompletionStep::StatusLineBuilt:
+        return "StatusLineBuilt";
+    case CompletionStep::PreviousTitlesKept:
+        return "PreviousTitlesKept";
+    case CompletionStep::TitlesMoved:
+        return "TitlesMoved";
+    case CompletionStep::TransferFileDeleted:
+        return "TransferFileDeleted";
+    }
+    return "Unknown";
+}
+
+class CompletionStepTest : public HostileAnswerTest, public ::testing::WithParamInterface<CompletionStep> { };
+
+TEST_F(FeedChoiceTest, AGoodCompletionPassesEveryStepBeforeTheCopyIsReplaced)
+{
+    TForm2& form = StartedDownload(DefaultSettings());
+    std::vector<CompletionStep> steps;
+    form.SetCompletionStepHook([&](CompletionStep step) {
+        steps.push_back(step);
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious) << "not yet replaced";
+        EXPECT_EQ(form.Label1->text(), "") << "no status line yet";
+    });
+    Answer(form, kGzip);
+    EXPECT_EQ(steps,
+        (std::vector<CompletionStep> { CompletionStep::StatusLineBuilt, CompletionStep::PreviousTitlesKept,
+            CompletionStep::TitlesMoved, CompletionStep::TransferFileDeleted }));
+    EXPECT_TRUE(boxes_.Texts().empty());
+    EXPECT_EQ(ListedTitles(), kNewTitles);
+    EXPECT_EQ(form.Label1->text().toStdString(), StatusOf(kGzip.size()));
+}
+
+TEST_P(CompletionStepTest, AMemoryFailureAfterTheEnvelopeWasReadLeavesEverythingAsItWas)
+{
+    const std::string settings = DefaultSettings();
+    TForm2& form = StartedDownload(settings);
+    form.Label1->setText("status before");
+    form.SetCompletionStepHook([&](CompletionStep step) {
+        if (step == GetParam())
+            throw std::bad_alloc();
+    });
+    Answer(form, kGzip);
+    ExpectNothingChanged(form, settings, "status before");
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, CompletionStepTest,
+    ::testing::Values(CompletionStep::StatusLineBuilt, CompletionStep::PreviousTitlesKept,
+        CompletionStep::TitlesMoved, CompletionStep::TransferFileDeleted),
+    [](const auto& info) { return StepName(info.param); });
+
+struct PlantedCase {
+    const char* name;
+    bool atTransferFile; // else at download.part
+    bool folder; // a folder stands at the name, else a link to a file outside
+    bool goodAnswer;
+    bool listed; // else "errore"
+};
+
+void PrintTo(const PlantedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PlantedNameTest : public HostileAnswerTest, public ::testing::WithParamInterface<PlantedCase> { };
+
+TEST_P(PlantedNameTest, OnlyAFileOfTheReadersOwnIsWritten)
+{
+    const PlantedCase& c = GetParam();
+    const std::string settings = DefaultSettings();
+    TForm2& form = StartedDownload(settings);
+    const testing_support::TempDir outside;
+    const std::string target = outside.File("precious");
+    WriteWholeFile(target, "precious bytes");
+    const std::string name = c.atTransferFile ? TransferFilePath() : IncomingPath();
+    if (c.folder)
+        fs::create_directory(name);
+    else
+        fs::create_symlink(target, name);
+    const std::string body = c.goodAnswer ? kGzip : kGzip.substr(0, kGzip.size() / 2);
+    Answer(form, body);
+
+    EXPECT_EQ(ReadWholeFile(target), "precious bytes") << "the link's target stays byte for byte";
+    if (c.listed) {
+        EXPECT_TRUE(boxes_.Texts().empty());
+        EXPECT_EQ(ListedTitles(), kNewTitles);
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), Stored(kEnvelope));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(TransferFilePath())));
+        EXPECT_EQ(StoreEntries(), std::vector<std::string> { "Il Post.xml" });
+    } else {
+        EXPECT_EQ(boxes_.Texts(), std::vector<std::string> { "errore" });
+        EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+        EXPECT_EQ(ListedTitles(), std::vector<std::string> { "shown before" });
+    }
+    if (c.folder) {
+        EXPECT_TRUE(fs::is_directory(name)) << "a folder at the name stays";
+    } else if (c.atTransferFile && !c.goodAnswer) {
+        EXPECT_EQ(fs::symlink_status(name).type(), fs::file_type::regular) << "the link was replaced";
+        EXPECT_EQ(ReadWholeFile(name), body);
+    }
+    EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PlantedNameTest,
+    ::testing::Values(PlantedCase { "LinkAtDownloadPart", false, false, true, true },
+        PlantedCase { "LinkAtDownloadPartBrokenAnswer", false, false, false, false },
+        PlantedCase { "LinkAtTmpinfile", true, false, true, true },
+        PlantedCase { "LinkAtTmpinfileBrokenAnswer", true, false, false, false },
+        PlantedCase { "FolderAtDownloadPart", false, true, true, false }),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FeedChoiceTest, ATransferFileThatCannotBeWrittenKeepsThePreviousCopy)
