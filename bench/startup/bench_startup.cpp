@@ -2,8 +2,9 @@
 //
 // Starts an Xvfb of its own (240 x 320, as the end-to-end tests), and in turns, so that
 // a busy moment weighs on both, starts
-//  - the reader, a copy of the program and its library in a fresh folder with a
-//    settings file of a few feeds, until the main form "Quorva 2.1" is mapped;
+//  - the reader, a copy of the program, its library and its language files in a fresh
+//    folder with a settings file of a few feeds, until the main form "Quorva 2.1" is
+//    mapped;
 //  - a bare Qt Widgets main window with a menu bar (bench_bare_window), until it is
 //    mapped.
 // Both run with the same environment (QT_QPA_PLATFORM=xcb on the same display) and are
@@ -14,7 +15,7 @@
 // warms the caches. The figures are medians; the goal is the reader within 1.3 x the
 // bare window. The exit status is 1 when the goal is missed.
 //
-//   bench_startup [runs]   (default 9 runs of each)
+//   bench_startup [runs]   (default 15 runs of each)
 
 #include "x11_session.h"
 
@@ -101,11 +102,16 @@ double Median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     try {
-        const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+        const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
         // A display of our own, never the one of a test run.
         unsetenv("QUORVA_E2E_DISPLAY");
         ProgramFolder folder;
         std::ofstream(folder.Path() / "Quorva.ini", std::ios::binary) << kSettings;
+        // The language files shipped beside the program, as an installed reader has them.
+        for (const auto& entry :
+            std::filesystem::directory_iterator(std::filesystem::path(QUORVA_BINARY).parent_path()))
+            if (entry.path().extension() == ".lng")
+                std::filesystem::copy_file(entry.path(), folder.Path() / entry.path().filename());
         const std::filesystem::path bare = BARE_WINDOW_BINARY;
         DisplayConnection display;
 
