@@ -12,3 +12,4 @@ build=${QUORVA_BUILD_DIR:-$top/build}
 "$build/bin/bench_opml"
 "$build/bin/bench_download"
 "$build/bin/bench_memo"
+"$build/bin/bench_startup"
