@@ -248,6 +248,21 @@ TEST_F(DownloadTest, ALengthThatIsNoNumberEndsInOneErrorBoxAndKeepsThePreviousCo
     }
 }
 
+// The form hands the client the received limit: an answer that declares more than
+// 256 MiB ends at its headers in the client's one error box.
+TEST_F(DownloadTest, AnAnswerDeclaredPastTheReceivedLimitEndsAtItsHeaders)
+{
+    service_.SetMode(ServiceMode::BadLength);
+    service_.SetLengthFields({ std::to_string(feed::kMaxReceivedBytes + 1) });
+    TForm2& form = Ready();
+    Download(form);
+    EXPECT_EQ(boxes_.Texts(), std::vector<std::string> { "The answer is larger than 256 MiB" });
+    EXPECT_EQ(form.ReceivedBody(), "");
+    EXPECT_EQ(ReadWholeFile(OfflineCopyPath(kFeed)), kPrevious);
+    EXPECT_EQ(ReadWholeFile(SettingsFilePath()), settings_);
+    EXPECT_EQ(ListedTitles(), kShownBefore);
+}
+
 // An answer past one of the limits, arriving a byte at a time from the service.
 TEST_F(DownloadTest, AnAnswerPastALimitEndsInOneBoxWithEverythingKept)
 {

@@ -29,6 +29,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -842,6 +843,10 @@ TEST_F(FeedChoiceTest, AnUnreadableSettingsFileAtTheCompletionReachesTheExceptio
 
 TEST_F(FeedChoiceTest, TheStatusLineUsesTheDevicesDecimalSeparator)
 {
+    // The network library comes with the first download, and one of the TLS libraries
+    // it brings reads the locale when it loads: glibc keeps a copy of the test's own
+    // locale folder (LOCPATH) then, which the leak checker reports. So it loads first.
+    ASSERT_NE(dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL), nullptr);
     const testing_support::ItalianLocale italian;
     if (!italian.Available())
         GTEST_SKIP() << "the it_IT locale cannot be compiled here";
