@@ -97,14 +97,50 @@ stop_reader
 service="$build/bin/quorva_test_service_main"
 [[ -x "$service" ]] || { echo "no test service in $build: the download pictures are left out"; exit 0; }
 mkdir "$work/service"
+# Shaped as news sites publish their feeds: every title and text in a CDATA section on
+# a line of its own, the text in HTML.
 cat >"$work/service/envelope.xml" <<'XML'
 <?xml version="1.0" encoding="UTF-8"?>
-<Quorva><originalSize>48213</originalSize><rss version="2.0"><channel>
-<item><title>Treni regionali, nuovo orario da lunedì</title><description>&lt;p&gt;Più corse nelle ore di punta.&lt;/p&gt;</description></item>
-<item><title>Meteo: sole al Nord, piogge al Sud</title><description>Temperature in lieve aumento.</description></item>
-<item><title>Il mercato del lavoro cresce ancora</title><description>I dati del trimestre.</description></item>
-<item><title>Musei gratis la prima domenica del mese</title><description>L'elenco delle città.</description></item>
-</channel></rss></Quorva>
+<Quorva>
+  <originalSize>48213</originalSize>
+  <rss version="2.0">
+    <channel>
+      <title><![CDATA[Il Post]]></title>
+      <item>
+        <title>
+          <![CDATA[Treni regionali, nuovo orario da lunedì]]>
+        </title>
+        <description>
+          <![CDATA[<p>Più corse nelle ore di punta e due nuove linee verso l'aeroporto: ecco cosa cambia per chi viaggia ogni giorno.</p>]]>
+        </description>
+      </item>
+      <item>
+        <title>
+          <![CDATA[Meteo: sole al Nord, piogge al Sud]]>
+        </title>
+        <description>
+          <![CDATA[<p>Temperature in lieve aumento.</p>]]>
+        </description>
+      </item>
+      <item>
+        <title>
+          <![CDATA[Il mercato del lavoro cresce ancora]]>
+        </title>
+        <description>
+          <![CDATA[<p>I dati del trimestre.</p>]]>
+        </description>
+      </item>
+      <item>
+        <title>
+          <![CDATA[Musei gratis la prima domenica del mese]]>
+        </title>
+        <description>
+          <![CDATA[<p>L'elenco delle città.</p>]]>
+        </description>
+      </item>
+    </channel>
+  </rss>
+</Quorva>
 XML
 "$service" --port-file "$work/service/port" --feed http://feeds.example/ilpost "$work/service/envelope.xml" &
 service_pid=$!
@@ -126,4 +162,8 @@ xdotool mousemove 59 221 click 1
 for _ in $(seq 100); do [[ -e "$work/oldRSS/Il Post.xml" && ! -e "$work/tmpinfile" ]] && break; sleep 0.1; done
 sleep 1
 shot titles.png
+# A tap on the first title shows its text.
+xdotool mousemove 120 40 click 1
+sleep 1
+shot text.png
 stop_reader
